@@ -1,0 +1,19 @@
+// Conversion of the free-form network lines into fixed-column records.
+#pragma once
+
+#include <string>
+
+#include "records/console.h"
+#include "records/text_file.h"
+
+namespace talm {
+
+// READDA: converts every part of `input` (positioned just after the design
+// header) into the converted work file `convertedPath`, one record per pipe
+// line, with the part-mark, "ENDPT" and "ENDFL" records.
+// Throws RunStop for an undefined control letter (message 7), for a file
+// without a part (the converted file is then deleted) and for a network line
+// with non-blank characters beyond column 100.
+void READDA(TextReader& input, const std::string& convertedPath, Console& console);
+
+}  // namespace talm

@@ -1,0 +1,46 @@
+// The two ways an error leaves a stage of the run.
+//
+// RunStop: the run stops at once, without the continue prompt. The console
+// records the stage shows first (bell line, message lines) travel with it,
+// then the explanation of the message file when a number is given.
+//
+// PartError: the error procedure. The driver shows the bell line, the
+// program's message line and the explanation, and while another part follows
+// it offers to go on with it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace talm {
+
+class RunStop : public std::runtime_error {
+public:
+    // `records`: console records as written (first character = carriage control).
+    // `message`: message number for the message file, 0 for none.
+    RunStop(std::vector<std::string> records, int message)
+        : std::runtime_error(records.empty() ? "run stopped" : records.back()),
+          records_(std::move(records)),
+          message_(message) {}
+    const std::vector<std::string>& records() const { return records_; }
+    int message() const { return message_; }
+
+private:
+    std::vector<std::string> records_;
+    int message_;
+};
+
+class PartError : public std::runtime_error {
+public:
+    // `line`: the program's one-line message, written as a list-directed line.
+    PartError(std::string line, int message) : std::runtime_error(line), line_(std::move(line)), message_(message) {}
+    const std::string& line() const { return line_; }
+    int message() const { return message_; }
+
+private:
+    std::string line_;
+    int message_;
+};
+
+}  // namespace talm

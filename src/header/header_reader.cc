@@ -1,0 +1,233 @@
+#include "header/header_reader.h"
+
+#include <cstdio>
+#include <string>
+
+#include "diagnostics/errors.h"
+#include "diagnostics/message_table.h"
+#include "records/console.h"
+
+namespace talm {
+
+namespace {
+
+constexpr int kClassRows = 5;              // value rows a class table may hold
+constexpr float kSentinelLimit = 9999999.0f;  // limit of the row that covers every larger size
+
+// A class table: limits and values; row kClassRows + 1 is room for the sentinel.
+template <class Value>
+struct ClassTable {
+    OneBased<float, kClassRows + 1> limit;
+    OneBased<Value, kClassRows + 1> value;
+    int rows = 0;  // rows in use, the sentinel row included
+
+    // Value of the first row whose limit is at least `size`; the sentinel
+    // row's value for a size beyond every limit.
+    Value lookup(float size) const {
+        for (int j = 1; j <= rows; ++j)
+            if (limit[j] >= size) return value[j];
+        return value[rows];
+    }
+};
+
+const Format kSkip3("(//)");
+const Format kFormulaCode("(/,23X,I5)");
+const Format kConstantsFirst("(/////,24X,3F20.5)");
+const Format kConstants("(24X,3F20.5)");
+const Format kConstantsLast("(24X,3F20.5,//)");
+const Format kSetByDiameter("(29X,F13.5,4X,I5)");
+const Format kSetByBox("(29X,I3,1X,F3.1,1X,F5.1,4X,I5)");
+const Format kCircularFormula("(/,46X,I5)");
+const Format kBoxFormula("(46X,I5,//)");
+const Format kRoughByDiameter("(29X,F13.5,4X,F15.9)");
+const Format kRoughByBox("(29X,I3,1X,F3.1,1X,F5.1,4X,F15.9)");
+const Format kReportCode("(23X,I5,///)");
+const Format kDefaultC("(23X,F15.8)");
+const Format kOneValue("(23X,F15.6)");
+const Format kTwoValues("(23X,2F15.6)");
+const Format kSkip7("(//////)");
+const Format kCircularRow("(7X,2F9.5)");
+const Format kSkip4("(///)");
+const Format kBoxRow("(5X,I3,2F7.3,F7.4)");
+
+std::string number(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+[[noreturn]] void reject(const TextReader& input, int line, const std::string& what) {
+    std::string text = "    Error !! Header line " + std::to_string(line) + " of " + input.name() + ": " + what;
+    throw RunStop({Console::listText({std::string_view(&kBell, 1)}), Console::listText({std::string_view(text)})}, 0);
+}
+
+// Box class tables take their limit as cells x width x height, a cell count of 0 as 1.
+float boxProduct(std::int32_t cells, float width, float height) {
+    if (cells == 0) cells = 1;
+    return static_cast<float>(static_cast<double>(cells) * static_cast<double>(width) * static_cast<double>(height));
+}
+
+enum class ClassKind { IntensitySet, Roughness };
+
+// Reads rows until the end row (limit 0 and value 0) or the fifth row, and
+// closes the table with the sentinel row.
+template <class Value, class ReadRow>
+ClassTable<Value> readClassTable(TextReader& input, ClassKind kind, const char* tableName, ReadRow readRow) {
+    ClassTable<Value> table;
+    for (int j = 1; j <= kClassRows; ++j) {
+        float limit = 0.0f;
+        Value value{};
+        readRow(limit, value);
+        const int line = input.recordNumber();
+        if (limit == 0.0f && value == Value{}) {
+            if (j == 1) reject(input, line, std::string("the table ") + tableName + " has no value row before its end row");
+            table.limit[j] = kSentinelLimit;
+            table.value[j] = table.value[j - 1];
+            table.rows = j;
+            return table;
+        }
+        if (kind == ClassKind::IntensitySet && (value < 1 || value > kIntensitySets))
+            reject(input, line, "intensity set " + number(static_cast<double>(value)) + " must be 1, 2 or 3");
+        if (kind == ClassKind::Roughness && !(value > 0))
+            reject(input, line, "roughness " + number(static_cast<double>(value)) + " must be above zero");
+        table.limit[j] = limit;
+        table.value[j] = value;
+    }
+    // Five value rows: the fifth row covers every larger size.
+    table.limit[kClassRows + 1] = kSentinelLimit;
+    table.value[kClassRows + 1] = table.value[kClassRows];
+    table.rows = kClassRows + 1;
+    return table;
+}
+
+}  // namespace
+
+void computeSectionProperties(SizeTable& s, int i) {
+    const double w = s.WIDTH[i];
+    const double h = s.HEIGHT[i];
+    if (s.NBAR[i] == 0) {
+        s.SECA[i] = static_cast<float>(w * w * kPi / 4.0);
+        s.HRAD[i] = static_cast<float>(w / 4.0);
+    } else {
+        const double cells = s.NBAR[i];
+        s.SECA[i] = static_cast<float>(cells * w * h * kBoxDepthFraction);
+        s.HRAD[i] = static_cast<float>(static_cast<double>(s.SECA[i]) / (cells * (w + (h * 2.0) * kBoxDepthFraction)));
+    }
+}
+
+void readHeader(TextReader& input, DesignParams& p, SizeTable& sizes) {
+    // Steps 1 to 5: rainfall formula and its three constant sets.
+    input.readOrStop(kSkip3, {});
+    input.readOrStop(kFormulaCode, {InItem::integer(p.IFINT)});
+    input.readOrStop(kConstantsFirst, {InItem::real(p.RA[1]), InItem::real(p.RB[1]), InItem::real(p.RC[1])});
+    input.readOrStop(kConstants, {InItem::real(p.RA[2]), InItem::real(p.RB[2]), InItem::real(p.RC[2])});
+    input.readOrStop(kConstantsLast, {InItem::real(p.RA[3]), InItem::real(p.RB[3]), InItem::real(p.RC[3])});
+
+    // Steps 6 and 7: intensity set by diameter and by box product.
+    auto setByDiameter = readClassTable<std::int32_t>(input, ClassKind::IntensitySet, "of intensity sets by diameter",
+                                                      [&](float& limit, std::int32_t& value) {
+                                                          input.readOrStop(kSetByDiameter, {InItem::real(limit), InItem::integer(value)});
+                                                      });
+    auto setByBox = readClassTable<std::int32_t>(input, ClassKind::IntensitySet, "of intensity sets by box",
+                                                 [&](float& limit, std::int32_t& value) {
+                                                     std::int32_t cells = 0;
+                                                     float width = 0.0f, height = 0.0f;
+                                                     input.readOrStop(kSetByBox, {InItem::integer(cells), InItem::real(width),
+                                                                                  InItem::real(height), InItem::integer(value)});
+                                                     limit = boxProduct(cells, width, height);
+                                                 });
+
+    // Steps 8 and 9: velocity formulas.
+    input.readOrStop(kCircularFormula, {InItem::integer(p.IFCIR)});
+    input.readOrStop(kBoxFormula, {InItem::integer(p.IFBOX)});
+
+    // Steps 10 and 11: roughness by diameter and by box product.
+    auto roughByDiameter = readClassTable<float>(input, ClassKind::Roughness, "of roughness by diameter",
+                                                 [&](float& limit, float& value) {
+                                                     input.readOrStop(kRoughByDiameter, {InItem::real(limit), InItem::real(value)});
+                                                 });
+    auto roughByBox = readClassTable<float>(input, ClassKind::Roughness, "of roughness by box",
+                                            [&](float& limit, float& value) {
+                                                std::int32_t cells = 0;
+                                                float width = 0.0f, height = 0.0f;
+                                                input.readOrStop(kRoughByBox, {InItem::integer(cells), InItem::real(width),
+                                                                               InItem::real(height), InItem::real(value)});
+                                                limit = boxProduct(cells, width, height);
+                                            });
+
+    // Steps 12 to 18: report, connection, defaults, limits.
+    input.readOrStop(kReportCode, {InItem::integer(p.IRPT)});
+    input.readOrStop(kReportCode, {InItem::integer(p.ICONN)});
+    input.readOrStop(kDefaultC, {InItem::real(p.CDEF)});
+    input.readOrStop(kOneValue, {InItem::real(p.TDEF)});
+    input.readOrStop(kTwoValues, {InItem::real(p.VMAX), InItem::real(p.VMIN)});
+    const int velocityLine = input.recordNumber();
+    input.readOrStop(kOneValue, {InItem::real(p.COVMIN)});
+    input.readOrStop(kTwoValues, {InItem::real(p.DMAX), InItem::real(p.DMIN)});
+
+    // Step 19.
+    if (p.DMIN > p.DMAX) throw PartError(kLineSizeRange, kMsgSizeRange);
+    if (p.VMIN > p.VMAX)
+        reject(input, velocityLine,
+               "VMIN " + number(static_cast<double>(p.VMIN)) + " is above VMAX " + number(static_cast<double>(p.VMAX)));
+
+    // Steps 20 and 21: circular sizes inside DMIN..DMAX.
+    input.readOrStop(kSkip7, {});
+    for (int i = 1; i <= kMaxSizes; ++i) {
+        sizes.NBAR[i] = 0;
+        sizes.WIDTH[i] = sizes.HEIGHT[i] = sizes.THICK[i] = 0.0f;
+        sizes.ISET[i] = 0;
+        sizes.ROUGH[i] = sizes.SECA[i] = sizes.HRAD[i] = 0.0f;
+    }
+    sizes.NCIR = 0;
+    while (true) {
+        float diameter = 0.0f, thick = 0.0f;
+        input.readOrStop(kCircularRow, {InItem::real(diameter), InItem::real(thick)});
+        const int line = input.recordNumber();
+        if (diameter == 0.0f) break;
+        if (diameter < 0.0f || thick < 0.0f)
+            reject(input, line, "pipe diameter " + number(static_cast<double>(diameter)) + " and wall thickness " +
+                                    number(static_cast<double>(thick)) + " must not be below zero");
+        if (diameter < p.DMIN || diameter > p.DMAX) continue;
+        if (sizes.NCIR == kMaxSizes) reject(input, line, "more than 60 sizes in the size table");
+        const int n = ++sizes.NCIR;
+        sizes.NBAR[n] = 0;
+        sizes.WIDTH[n] = diameter;
+        sizes.HEIGHT[n] = diameter;
+        sizes.THICK[n] = thick;
+    }
+    for (int i = 1; i <= sizes.NCIR; ++i) {
+        sizes.ISET[i] = setByDiameter.lookup(sizes.WIDTH[i]);
+        sizes.ROUGH[i] = roughByDiameter.lookup(sizes.WIDTH[i]);
+    }
+
+    // Steps 22 and 23: box culverts.
+    input.readOrStop(kSkip4, {});
+    sizes.NSIZE = sizes.NCIR;
+    while (true) {
+        std::int32_t cells = 0;
+        float width = 0.0f, height = 0.0f, thick = 0.0f;
+        input.readOrStop(kBoxRow, {InItem::integer(cells), InItem::real(width), InItem::real(height), InItem::real(thick)});
+        const int line = input.recordNumber();
+        if (width == 0.0f && height == 0.0f) break;
+        if (cells < 0 || width <= 0.0f || height <= 0.0f || thick < 0.0f)
+            reject(input, line, "box of " + std::to_string(cells) + " cells " + number(static_cast<double>(width)) + " x " +
+                                    number(static_cast<double>(height)) + " m, wall " + number(static_cast<double>(thick)) +
+                                    " m: cells, width, height and wall must not be below zero, width and height not zero");
+        if (cells == 0) cells = 1;
+        if (sizes.NSIZE == kMaxSizes) reject(input, line, "more than 60 sizes in the size table");
+        const int n = ++sizes.NSIZE;
+        sizes.NBAR[n] = cells;
+        sizes.WIDTH[n] = width;
+        sizes.HEIGHT[n] = height;
+        sizes.THICK[n] = thick;
+    }
+    for (int i = sizes.NCIR + 1; i <= sizes.NSIZE; ++i) {
+        const float BPROD = boxProduct(sizes.NBAR[i], sizes.WIDTH[i], sizes.HEIGHT[i]);
+        sizes.ISET[i] = setByBox.lookup(BPROD);
+        sizes.ROUGH[i] = roughByBox.lookup(BPROD);
+    }
+    for (int i = 1; i <= sizes.NSIZE; ++i) computeSectionProperties(sizes, i);
+}
+
+}  // namespace talm

@@ -1,0 +1,24 @@
+// Reading of one part into the pipe table, the pipe trees and the network checks.
+#pragma once
+
+#include <cstdint>
+
+#include "network/pipe_table.h"
+#include "network/work_records.h"
+#include "records/console.h"
+#include "records/text_file.h"
+
+namespace talm {
+
+// READF: reads the part that starts at the current record of `converted`
+// (its part-mark record) into `pipes`, writes one control record per pipe to
+// `controls`, links the trees and lists the outlets. Returns NPIPE, PART and
+// MORE (1 while another part follows). Throws RunStop on every error.
+void READF(TextReader& converted, RecordStore<ControlRecord>& controls, PipeTable& pipes, Console& console,
+           std::int32_t& NPIPE, char& PART, std::int32_t& MORE, float CDEF);
+
+// BRATHE: appends every other pipe ending at the start node of K to the
+// upstream chain of K that begins with J.
+void BRATHE(PipeTable& pipes, std::int32_t J, std::int32_t K, std::int32_t N);
+
+}  // namespace talm

@@ -1,0 +1,70 @@
+#include "records/console.h"
+
+#include <istream>
+#include <ostream>
+
+namespace talm {
+
+namespace {
+constexpr std::size_t kListLineColumns = 80;
+constexpr int kListIntegerWidth = 12;
+}  // namespace
+
+void Console::writeRecord(std::string_view record) {
+    char control = record.empty() ? ' ' : record.front();
+    switch (control) {
+        case '0': out_ << "\n\n"; break;
+        case '1': out_ << "\n\f"; break;
+        case '+': out_ << '\r'; break;
+        default: out_ << '\n'; break;
+    }
+    if (!record.empty()) out_ << record.substr(1);
+    out_.flush();
+}
+
+void Console::write(const Format& format, std::initializer_list<OutItem> items) {
+    for (const std::string& r : writeFormatted(format, items).records) writeRecord(r);
+}
+
+std::string Console::listText(std::initializer_list<ListItem> items) {
+    std::string all;
+    std::string line = " ";
+    for (const ListItem& item : items) {
+        std::string text;
+        if (const auto* s = std::get_if<std::string_view>(&item))
+            text = std::string(*s);
+        else
+            text = " " + formatInteger(std::get<std::int32_t>(item), kListIntegerWidth);
+        if (line.size() > 1 && line.size() + text.size() > kListLineColumns) {
+            all += line + "\n";
+            line = " ";
+        }
+        line += text;
+    }
+    return all + line;
+}
+
+void Console::list(std::initializer_list<ListItem> items) {
+    std::string text = listText(items);
+    std::size_t start = 0;
+    while (true) {
+        std::size_t nl = text.find('\n', start);
+        writeRecord(std::string_view(text).substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+}
+
+std::optional<std::string> Console::readLine() {
+    std::string line;
+    if (!std::getline(in_, line)) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+void Console::showStop() {
+    out_ << "\nStop - Program terminated.\n";
+    out_.flush();
+}
+
+}  // namespace talm

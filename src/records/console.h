@@ -1,0 +1,52 @@
+// The text console: records under carriage control, list-directed lines and
+// typed input lines.
+//
+// The first character of every record sent to the console is not shown; it
+// moves the screen position before the rest is shown: blank (and any other
+// character) a new line, "0" one empty line and then the record, "1" a new
+// page, "+" back to the start of the current line, so that the record
+// overwrites it. A prompt therefore leaves the cursor behind itself.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "records/fixed_io.h"
+
+namespace talm {
+
+constexpr char kBell = '\a';  // code 7: sounds the bell
+
+class Console {
+public:
+    Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+
+    // One record: its first character is the carriage control.
+    void writeRecord(std::string_view record);
+    void write(const Format& format, std::initializer_list<OutItem> items);
+
+    // A list-directed line: one blank, then the items; texts unchanged,
+    // integers as a blank and the value right-justified in 12 columns.
+    using ListItem = std::variant<std::string_view, std::int32_t>;
+    void list(std::initializer_list<ListItem> items);
+    // The text of a list-directed line (with its leading blank), without
+    // writing it; lines longer than 80 columns are split.
+    static std::string listText(std::initializer_list<ListItem> items);
+
+    // One typed line without its line end; nothing at the end of the input.
+    std::optional<std::string> readLine();
+
+    // The final line of every run.
+    void showStop();
+
+private:
+    std::istream& in_;
+    std::ostream& out_;
+};
+
+}  // namespace talm

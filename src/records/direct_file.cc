@@ -1,0 +1,134 @@
+#include "records/direct_file.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace talm {
+
+namespace {
+
+template <class T>
+void littleEndianBytes(T value, std::uint8_t* out) {
+    using U = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+    U u = std::bit_cast<U>(value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<std::uint8_t>((u >> (8 * i)) & 0xFFu);
+}
+
+template <class T>
+T fromLittleEndian(const std::uint8_t* in) {
+    using U = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+    U u = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) u |= static_cast<U>(in[i]) << (8 * i);
+    return std::bit_cast<T>(u);
+}
+
+}  // namespace
+
+void RecordPacker::raw(const std::uint8_t* p, std::size_t n) {
+    if (pos_ + n > bytes_.size()) throw std::logic_error("record field beyond the record length");
+    std::memcpy(bytes_.data() + pos_, p, n);
+    pos_ += n;
+}
+
+RecordPacker& RecordPacker::i32(std::int32_t v) {
+    std::uint8_t b[4];
+    littleEndianBytes(v, b);
+    raw(b, 4);
+    return *this;
+}
+
+RecordPacker& RecordPacker::f32(float v) {
+    std::uint8_t b[4];
+    littleEndianBytes(v, b);
+    raw(b, 4);
+    return *this;
+}
+
+RecordPacker& RecordPacker::f64(double v) {
+    std::uint8_t b[8];
+    littleEndianBytes(v, b);
+    raw(b, 8);
+    return *this;
+}
+
+RecordPacker& RecordPacker::chars(std::string_view text, std::size_t length) {
+    std::string s(text.substr(0, std::min(text.size(), length)));
+    s.resize(length, ' ');
+    raw(reinterpret_cast<const std::uint8_t*>(s.data()), length);
+    return *this;
+}
+
+void RecordUnpacker::raw(std::uint8_t* p, std::size_t n) {
+    if (pos_ + n > bytes_.size()) throw std::logic_error("record field beyond the record length");
+    std::memcpy(p, bytes_.data() + pos_, n);
+    pos_ += n;
+}
+
+std::int32_t RecordUnpacker::i32() {
+    std::uint8_t b[4];
+    raw(b, 4);
+    return fromLittleEndian<std::int32_t>(b);
+}
+
+float RecordUnpacker::f32() {
+    std::uint8_t b[4];
+    raw(b, 4);
+    return fromLittleEndian<float>(b);
+}
+
+double RecordUnpacker::f64() {
+    std::uint8_t b[8];
+    raw(b, 8);
+    return fromLittleEndian<double>(b);
+}
+
+std::string RecordUnpacker::chars(std::size_t length) {
+    std::string s(length, ' ');
+    raw(reinterpret_cast<std::uint8_t*>(s.data()), length);
+    return s;
+}
+
+DirectFile::DirectFile(std::string path, std::size_t recordLength) : path_(std::move(path)), length_(recordLength) {
+    file_.open(path_, std::ios::in | std::ios::out | std::ios::binary);
+    if (!file_) {
+        // Not there yet: create it.
+        file_.clear();
+        file_.open(path_, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+    }
+    if (!file_) throw RecordError("Cannot open work file " + path_ + ": " + std::strerror(errno));
+    open_ = true;
+}
+
+DirectFile::~DirectFile() {
+    if (open_) file_.close();
+}
+
+void DirectFile::write(int recordNumber, std::span<const std::uint8_t> bytes) {
+    if (recordNumber < 1 || bytes.size() != length_) throw std::logic_error("bad direct-access write");
+    file_.clear();
+    file_.seekp(static_cast<std::streamoff>(static_cast<std::size_t>(recordNumber - 1) * length_));
+    file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file_) throw RecordError("Cannot write record " + std::to_string(recordNumber) + " of work file " + path_);
+}
+
+std::vector<std::uint8_t> DirectFile::read(int recordNumber) {
+    if (recordNumber < 1) throw std::logic_error("bad direct-access read");
+    std::vector<std::uint8_t> bytes(length_);
+    file_.clear();
+    file_.seekg(static_cast<std::streamoff>(static_cast<std::size_t>(recordNumber - 1) * length_));
+    file_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length_));
+    if (!file_ || static_cast<std::size_t>(file_.gcount()) != length_)
+        throw RecordError("Work file " + path_ + " has no record " + std::to_string(recordNumber));
+    return bytes;
+}
+
+void DirectFile::close(bool keep) {
+    if (!open_) return;
+    file_.close();
+    open_ = false;
+    if (!keep) std::remove(path_.c_str());
+}
+
+}  // namespace talm

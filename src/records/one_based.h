@@ -1,0 +1,35 @@
+// A fixed-size table indexed from 1, as every table of the program is; an
+// index outside 1..N is a programming error and throws std::out_of_range.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace talm {
+
+template <class T, int N>
+class OneBased {
+public:
+    static constexpr int kSize = N;
+
+    T& operator[](int i) {
+        check(i);
+        return items_[static_cast<std::size_t>(i - 1)];
+    }
+    const T& operator[](int i) const {
+        check(i);
+        return items_[static_cast<std::size_t>(i - 1)];
+    }
+    void fill(const T& value) { items_.fill(value); }
+    static constexpr int size() { return N; }
+
+private:
+    static void check(int i) {
+        if (i < 1 || i > N) throw std::out_of_range("table index " + std::to_string(i) + " outside 1.." + std::to_string(N));
+    }
+    std::array<T, static_cast<std::size_t>(N)> items_{};
+};
+
+}  // namespace talm

@@ -1,0 +1,97 @@
+#include "records/text_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <sstream>
+
+namespace talm {
+
+namespace {
+constexpr char kDosEndOfFile = 26;
+}
+
+TextReader::TextReader(std::string name, std::string_view content) : name_(std::move(name)) {
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t lf = content.find('\n', start);
+        std::size_t end = lf == std::string_view::npos ? content.size() : lf;
+        std::string_view line = content.substr(start, end - start);
+        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() == kDosEndOfFile) break;
+        records_.emplace_back(line);
+        if (lf == std::string_view::npos) break;
+        start = lf + 1;
+    }
+}
+
+TextReader TextReader::open(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw RecordError("Cannot open file " + path + ": " + std::strerror(errno));
+    }
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw RecordError("Cannot read file " + path + ": " + std::strerror(errno));
+    return TextReader(path, content);
+}
+
+TextReader TextReader::fromText(std::string name, std::string_view content) {
+    return TextReader(std::move(name), content);
+}
+
+std::optional<std::string_view> TextReader::nextRecord() {
+    if (position_ >= records_.size()) return std::nullopt;
+    return std::string_view(records_[position_++]);
+}
+
+std::string TextReader::describe(const ReadResult& failure) const {
+    if (failure.status == ReadStatus::EndOfFile) {
+        return "File " + name_ + ": end of file reached after line " + std::to_string(failure.line) +
+               "; more lines were expected";
+    }
+    return "File " + name_ + ", line " + std::to_string(failure.line) + ", columns " +
+           std::to_string(failure.firstColumn) + "-" + std::to_string(failure.lastColumn) + ": \"" + failure.field +
+           "\" cannot be read as a number";
+}
+
+void TextReader::readOrStop(const Format& format, std::initializer_list<InItem> items) {
+    ReadResult r = readFormatted(*this, format, items);
+    if (!r) throw RecordError(describe(r));
+}
+
+TextWriter::TextWriter(std::string path) : path_(std::move(path)) {
+    out_.open(path_, std::ios::binary | std::ios::trunc);
+    if (!out_) throw RecordError("Cannot create file " + path_ + ": " + std::strerror(errno));
+    open_ = true;
+}
+
+TextWriter::~TextWriter() {
+    if (open_) out_.close();
+}
+
+void TextWriter::writeRecords(const FormattedOutput& output) {
+    for (std::size_t i = 0; i < output.records.size(); ++i) {
+        out_ << output.records[i];
+        if (!(output.leftOpen && i + 1 == output.records.size())) out_ << "\r\n";
+    }
+    if (!out_) throw RecordError("Cannot write file " + path_);
+}
+
+void TextWriter::write(const Format& format, std::initializer_list<OutItem> items) {
+    writeRecords(writeFormatted(format, items));
+}
+
+void TextWriter::write(const Format& format, std::span<const OutItem> items) {
+    writeRecords(writeFormatted(format, items));
+}
+
+void TextWriter::close(bool keep) {
+    if (!open_) return;
+    out_.close();
+    open_ = false;
+    if (!keep) std::remove(path_.c_str());
+    else if (!out_) throw RecordError("Cannot write file " + path_);
+}
+
+}  // namespace talm

@@ -1,0 +1,79 @@
+// Formatted sequential files: the input file, the converted work file, the
+// message file (reading) and the listing and summary (writing).
+//
+// Reading: the whole file is taken into memory as records; a record ends at
+// CR LF or at a lone LF. A record beginning with the DOS end-of-file mark
+// (code 26) ends the file. Writing: every record ends with CR LF.
+#pragma once
+
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/fixed_io.h"
+#include "records/record_error.h"
+
+namespace talm {
+
+class TextReader : public RecordSource {
+public:
+    // Opens an existing file; throws RecordError naming the file and the reason.
+    static TextReader open(const std::string& path);
+    // A reader over text held in memory (for tests and for data already read).
+    static TextReader fromText(std::string name, std::string_view content);
+
+    std::optional<std::string_view> nextRecord() override;
+    int recordNumber() const override { return static_cast<int>(position_); }
+
+    void rewind() { position_ = 0; }
+    // Positions the file at the start of the record just read.
+    void backspace() {
+        if (position_ > 0) --position_;
+    }
+    const std::string& name() const { return name_; }
+    std::size_t recordCount() const { return records_.size(); }
+
+    // A formatted read that may end at the end of the file or at an
+    // unreadable field; the caller decides what follows.
+    ReadResult read(const Format& format, std::initializer_list<InItem> items) {
+        return readFormatted(*this, format, items);
+    }
+    // A formatted read with no place to continue: the end of the file or an
+    // unreadable field throws RecordError.
+    void readOrStop(const Format& format, std::initializer_list<InItem> items);
+
+    // The record layer's report text for a failed read.
+    std::string describe(const ReadResult& failure) const;
+
+private:
+    TextReader(std::string name, std::string_view content);
+    std::string name_;
+    std::vector<std::string> records_;
+    std::size_t position_ = 0;
+};
+
+class TextWriter {
+public:
+    // Creates the file, replacing an existing one; throws RecordError on failure.
+    explicit TextWriter(std::string path);
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    void write(const Format& format, std::initializer_list<OutItem> items);
+    void write(const Format& format, std::span<const OutItem> items);
+    void writeRecords(const FormattedOutput& output);
+
+    // Closes the file; keeps it, or deletes it when `keep` is false.
+    void close(bool keep = true);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::ofstream out_;
+    bool open_ = false;
+};
+
+}  // namespace talm

@@ -1,0 +1,20 @@
+// The paged design listing of a part (".OUT").
+#pragma once
+
+#include <cstdint>
+
+#include "header/design_params.h"
+#include "network/pipe_table.h"
+#include "network/work_records.h"
+#include "records/console.h"
+#include "records/text_file.h"
+
+namespace talm {
+
+// Writes the console line "  Writing  Part ", then the listing pages of the
+// part's NPIPE pipes to `listing`, reading their result records; restores
+// AREA without the external area and adds every length to SUMLEN.
+void writeListing(TextWriter& listing, Console& console, const DesignParams& params, const SizeTable& sizes,
+                  PipeTable& pipes, std::int32_t NPIPE, char PART, RecordStore<ResultRecord>& results);
+
+}  // namespace talm
