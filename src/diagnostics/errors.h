@@ -34,6 +34,7 @@ private:
 class PartError : public std::runtime_error {
 public:
     // `line`: the program's one-line message, written as a list-directed line.
+    // `message`: message number for the message file, 0 for none.
     PartError(std::string line, int message) : std::runtime_error(line), line_(std::move(line)), message_(message) {}
     const std::string& line() const { return line_; }
     int message() const { return message_; }
