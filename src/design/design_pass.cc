@@ -1,10 +1,105 @@
 #include "design/design_pass.h"
 
+#include "design/accumulate.h"
+#include "design/pipe_design.h"
+#include "diagnostics/errors.h"
+#include "diagnostics/message_table.h"
+#include "hydraulics/section_hydraulics.h"
+
 namespace talm {
 
-void TOAREA(PipeTable&) {}
+namespace {
 
-void designPart(const DesignParams&, const SizeTable&, PipeTable&, RecordStore<ControlRecord>&,
-                RecordStore<ResultRecord>&, Console&, DesignState&) {}
+constexpr double kSecondsPerMinute = 60.0;
+constexpr double kRationalDivisor = 360.0;  // Q = C I A / 360
+
+const Format kProgressLine("(1H+,'  Pipe Line  =   ',A5,' - ',A5)");
+
+// Start of a pipe: control values, progress line, runoff coefficient, inlet
+// time and starting size; then the two-stage design and the result record.
+void designOnePipe(const DesignParams& P, const SizeTable& S, PipeTable& T, RecordStore<ControlRecord>& controls,
+                   RecordStore<ResultRecord>& results, Console& console, DesignState& st) {
+    const std::int32_t I = st.IPIPE;
+    ControlRecord ctl = controls.read(I);
+    console.write(kProgressLine, {std::string_view(T.STNUM[I]), std::string_view(T.FNNUM[I])});
+
+    // A pipe without any catchment gets a runoff coefficient of 0.
+    st.CAVG = T.SAREA[I] == 0.0f
+                  ? 0.0f
+                  : static_cast<float>(static_cast<double>(T.CAREA[I]) / static_cast<double>(T.SAREA[I]));
+
+    if (T.LINK(1, I) == 0) {
+        // Head pipe: inlet time, and a first size estimate with constant set 1
+        // at the maximum velocity.
+        T.TIN[I] = ctl.TCTL != 0.0f ? ctl.TCTL : P.TDEF;
+        st.ISZ = 1;
+        st.TCON = static_cast<double>(T.TIN[I]) +
+                  static_cast<double>(T.PLEN[I]) / (kSecondsPerMinute * static_cast<double>(P.VMAX));
+        st.RINT = GNG(P.IFINT, P.RA[1], P.RB[1], P.RC[1], st.TCON);
+        st.Q1 = static_cast<double>(st.CAVG) * st.RINT * static_cast<double>(T.SAREA[I]) / kRationalDivisor;
+        st.AREQ = st.Q1 / static_cast<double>(P.VMAX);
+        DRET(st.AREQ, S.SECA, st.ISZ);
+    } else {
+        // Inlet time from the upstream arrivals (MAXT), raised by a given T.
+        if (ctl.TCTL > T.TIN[I]) T.TIN[I] = ctl.TCTL;
+    }
+
+    if (ctl.DCTL != 0.0f) {
+        std::int32_t k = 1;
+        while (k <= S.NCIR && S.WIDTH[k] != ctl.DCTL) ++k;
+        if (k > S.NCIR) throw RunStop({}, kMsgDiameterNotListed);
+        st.ISZ = k;
+    } else if (ctl.BCTL != 0.0f) {
+        std::int32_t k = S.NCIR + 1;
+        auto product = [&](std::int32_t i) {
+            return static_cast<float>(static_cast<double>(S.NBAR[i]) * static_cast<double>(S.WIDTH[i]) *
+                                      static_cast<double>(S.HEIGHT[i]));
+        };
+        while (k <= S.NSIZE && product(k) != ctl.BCTL) ++k;
+        if (k > S.NSIZE) throw RunStop({}, kMsgBoxNotListed);
+        st.ISZ = k;
+    }
+
+    PipeDesignContext context{P, S, T, st, ctl};
+    designPipe(context);
+
+    ResultRecord r;
+    r.VACT = st.VACT;
+    r.Q1 = st.Q1;
+    r.VFULL = st.VFULL;
+    r.SLOPE = st.SLOPE;
+    r.RINT = st.RINT;
+    r.OCTL = ctl.OCTL;
+    r.CAVG = st.CAVG;
+    r.IVLIM = st.IVLIM;
+    r.ROAD = ctl.ROAD;
+    r.DROP = st.DROP;
+    results.write(I, r);
+}
+
+}  // namespace
+
+void TOAREA(PipeTable& pipes, std::int32_t NPIPE) {
+    walkTrees(
+        pipes, NPIPE, [&](std::int32_t head) { pipes.SAREA[head] = pipes.AREA[head]; },
+        [&](std::int32_t pipe) { MAXA(pipes, pipe); }, [](std::int32_t, int) {});
+}
+
+void designPart(const DesignParams& params, const SizeTable& sizes, PipeTable& pipes, std::int32_t NPIPE,
+                RecordStore<ControlRecord>& controls, RecordStore<ResultRecord>& results, Console& console,
+                DesignState& state) {
+    TOAREA(pipes, NPIPE);
+    walkTrees(
+        pipes, NPIPE, [](std::int32_t) {},
+        [&](std::int32_t pipe) {
+            MAXT(pipes, pipe);
+            MAXIX(pipes, pipe, state.ISZ);
+        },
+        [&](std::int32_t pipe, int IOUT) {
+            state.IPIPE = pipe;
+            state.IOUT = IOUT;
+            designOnePipe(params, sizes, pipes, controls, results, console, state);
+        });
+}
 
 }  // namespace talm

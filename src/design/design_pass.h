@@ -13,12 +13,13 @@
 namespace talm {
 
 // TOAREA: makes SAREA and CAREA cumulative over every tree of the part.
-void TOAREA(PipeTable& pipes);
+void TOAREA(PipeTable& pipes, std::int32_t NPIPE);
 
-// Designs every pipe of the part and writes its result record. Throws
+// TOAREA, then designs every pipe of the part's NPIPE pipes and writes its
+// result record. Throws
 // PartError for a design error (error procedure) and RunStop for the
 // immediate stops (given size not in the table, no size large enough).
-void designPart(const DesignParams& params, const SizeTable& sizes, PipeTable& pipes,
+void designPart(const DesignParams& params, const SizeTable& sizes, PipeTable& pipes, std::int32_t NPIPE,
                 RecordStore<ControlRecord>& controls, RecordStore<ResultRecord>& results, Console& console,
                 DesignState& state);
 

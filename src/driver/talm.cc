@@ -117,7 +117,7 @@ private:
             results_.reset();
             results_ = std::make_unique<DirectRecordFile<ResultRecord>>(kResultFileName);
             try {
-                designPart(params_, sizes_, *pipes_, *controls_, *results_, console_, state_);
+                designPart(params_, sizes_, *pipes_, NPIPE_, *controls_, *results_, console_, state_);
             } catch (const PartError& e) {
                 state_.IPASS = 0;
                 if (errorProcedure(console_, messagesOrNull(), e, MORE_, PART_) == AfterError::NextPart) continue;

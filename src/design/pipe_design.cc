@@ -1,0 +1,481 @@
+#include "design/pipe_design.h"
+
+#include <cmath>
+#include <string>
+
+#include "design/accumulate.h"
+#include "diagnostics/errors.h"
+#include "diagnostics/message_table.h"
+#include "hydraulics/section_hydraulics.h"
+
+namespace talm {
+
+namespace {
+
+constexpr double kSecondsPerMinute = 60.0;  // flow time (min) = length / (60 v)
+constexpr double kRationalDivisor = 360.0;  // Q = C I A / 360 with A in ha, I in mm/h, Q in m3/s
+
+// The steps of one pipe's design.
+enum class Step {
+    GroundSlope,           // starting slope; restart point after an enlargement
+    GivenVelocity,         // V given: section for the velocity
+    GivenVelocityLoop,     // V given: slope for the velocity, enlarge while the flow does not fit
+    VelocityFromSlope,     // V not given: velocity from the slope, held between the limits
+    FlowReevaluation,      // capacity test, velocity search, enlargement, excess drop
+    ReevaluationLoop,      // entry of a re-evaluation pass ordered by the second stage
+    ReevaluationVelocity,  // re-evaluation: velocity at the slope, enlarge while the flow does not fit
+    SecondStage,           // full velocity, actual velocity, velocity limits
+    Elevations,            // crown levels, cover, required end level, drop into slope
+    Finished,
+};
+
+float stored(double v) { return static_cast<float>(v); }
+
+class PipeDesigner {
+public:
+    explicit PipeDesigner(PipeDesignContext& c)
+        : c_(c), P(c.params), S(c.sizes), T(c.pipes), st(c.state), ctl(c.control), I(c.state.IPIPE) {}
+
+    void run() {
+        Step step = Step::GroundSlope;
+        for (int steps = 0; step != Step::Finished; ++steps) {
+            if (steps == kMaxDesignSteps) fail("    Error !! Design does not settle within " +
+                                               std::to_string(kMaxDesignSteps) + " steps, pipe ");
+            step = perform(step);
+        }
+    }
+
+private:
+    PipeDesignContext& c_;
+    const DesignParams& P;
+    const SizeTable& S;
+    PipeTable& T;
+    DesignState& st;
+    ControlRecord& ctl;
+    const std::int32_t I;
+
+    Step perform(Step step) {
+        switch (step) {
+            case Step::GroundSlope: return groundSlope();
+            case Step::GivenVelocity: return givenVelocity();
+            case Step::GivenVelocityLoop: return givenVelocityLoop();
+            case Step::VelocityFromSlope: return velocityFromSlope();
+            case Step::FlowReevaluation: return flowReevaluation();
+            case Step::ReevaluationLoop: return reevaluationLoop();
+            case Step::ReevaluationVelocity: return reevaluationVelocity();
+            case Step::SecondStage: return secondStage();
+            case Step::Elevations: return elevations();
+            case Step::Finished: break;
+        }
+        return Step::Finished;
+    }
+
+    // ---- shared pieces -------------------------------------------------
+
+    [[noreturn]] void fail(const std::string& text) const {
+        throw PartError(text + T.STNUM[I] + " - " + T.FNNUM[I], 0);
+    }
+
+    bool sizeGiven() const { return ctl.DCTL != 0.0f || ctl.BCTL != 0.0f; }
+    bool headPipe() const { return T.LINK(1, I) == 0; }
+
+    void selectForm() { st.IFORM = S.NBAR[st.ISZ] == 0 ? P.IFCIR : P.IFBOX; }
+
+    // VACT <- velocity of the current section at the current slope.
+    void velocityAtSlope() {
+        selectForm();
+        st.VACT = VRET(S.HRAD[st.ISZ], st.SLOPE, S.ROUGH[st.ISZ], st.IFORM);
+    }
+
+    // SLOPE <- slope at which the current section runs at VACT.
+    void slopeForVelocity() {
+        selectForm();
+        if (!SRET(st.VACT, st.SLOPE, S.HRAD[st.ISZ], S.ROUGH[st.ISZ], st.IFORM))
+            fail("    Error !! No slope found for the velocity (Kutter), pipe ");
+    }
+
+    // RINT and Q1 at the present TCON with the constant set of the current size.
+    void intensityAndFlow() {
+        const int k = S.ISET[st.ISZ];
+        st.RINT = GNG(P.IFINT, P.RA[k], P.RB[k], P.RC[k], st.TCON);
+        st.Q1 = static_cast<double>(st.CAVG) * st.RINT * static_cast<double>(T.SAREA[I]) / kRationalDivisor;
+    }
+
+    // The next larger size, or the error of `line`/`message` when there is none.
+    void enlarge(const char* line, int message) {
+        ++st.ISZ;
+        if (!S.exists(st.ISZ)) throw PartError(line, message);
+    }
+
+    // A required invert is turned into the required crown of the size in force.
+    void requiredCrownForSize() {
+        if (ctl.LCTL != 0.0f)
+            ctl.HCTL = stored(static_cast<double>(S.HEIGHT[st.ISZ]) + static_cast<double>(ctl.LCTL));
+    }
+
+    // Start crown of the section in force when the slope is taken from the
+    // required end level: the connection level under the crown rule; under
+    // the centre-line rule the section's half height above the junction
+    // centre level, or, for a head pipe (no junction), its own start crown.
+    double startCrownForSize() const {
+        if (P.ICONN == 1) return T.CRST[I];
+        if (headPipe())
+            return static_cast<double>(T.GLST[I]) - static_cast<double>(P.COVMIN) -
+                   static_cast<double>(S.THICK[st.ISZ]);
+        return static_cast<double>(S.HEIGHT[st.ISZ]) / 2.0 + st.ZCUP;
+    }
+
+    double slopeToRequiredLevel() const {
+        return (startCrownForSize() - static_cast<double>(ctl.HCTL)) / static_cast<double>(T.PLEN[I]);
+    }
+
+    double vmax() const { return P.VMAX; }
+    double vmin() const { return P.VMIN; }
+
+    // ---- first stage -----------------------------------------------------
+
+    Step groundSlope() {
+        st.SGRD = (static_cast<double>(T.GLST[I]) - static_cast<double>(T.GLFN[I])) / static_cast<double>(T.PLEN[I]);
+        if (ctl.SCTL != 0.0) {
+            st.SLOPE = ctl.SCTL;
+        } else {
+            st.SLOPE = st.SGRD;
+            if (st.SLOPE <= 0.0) st.SLOPE = kMinimumSlope;
+        }
+        st.IVLIM = 0;
+        st.IREDO = 0;
+        return ctl.VCTL != 0.0 ? Step::GivenVelocity : Step::VelocityFromSlope;
+    }
+
+    Step givenVelocity() {
+        st.VACT = ctl.VCTL;
+        evaluateFlow(c_, st.VACT, false);
+        if (sizeGiven()) {
+            if (ctl.SCTL != 0.0) throw PartError(kLineControlVSD, kMsgControlVSD);
+        } else if (ctl.SCTL != 0.0) {
+            selectForm();
+            ARET(st.VACT, st.SLOPE, S.HRAD, st.ISZ, S.ROUGH[st.ISZ], st.IFORM);
+        } else {
+            st.AREQ = st.Q1 / st.VACT;
+            DRET(st.AREQ, S.SECA, st.ISZ);
+        }
+        return Step::GivenVelocityLoop;
+    }
+
+    Step givenVelocityLoop() {
+        slopeForVelocity();
+        intensityAndFlow();
+        st.QCAP = static_cast<double>(S.SECA[st.ISZ]) * st.VACT;
+        if (st.Q1 > st.QCAP) {
+            if (sizeGiven()) throw PartError(kLineControlVD, kMsgControlVD);
+            st.AREQ = st.Q1 / st.VACT;
+            DRET(st.AREQ, S.SECA, st.ISZ);
+            return Step::GivenVelocityLoop;
+        }
+        return Step::SecondStage;  // no velocity limits with a given velocity
+    }
+
+    Step velocityFromSlope() {
+        velocityAtSlope();
+        if (st.VACT < vmin()) {
+            st.VACT = vmin() * (1.0 + kVelocityMargin);
+            if (sizeGiven()) {
+                if (ctl.SCTL != 0.0) throw PartError(kLineControlSD, kMsgControlSD);
+                slopeForVelocity();  // steeper slope reaches the minimum
+            } else if (ctl.SCTL != 0.0) {
+                // a larger section reaches the velocity at the given slope
+                selectForm();
+                ARET(st.VACT, st.SLOPE, S.HRAD, st.ISZ, S.ROUGH[st.ISZ], st.IFORM);
+                velocityAtSlope();
+            } else {
+                slopeForVelocity();
+            }
+            st.IVLIM = 2;
+        }
+        if (st.VACT > vmax()) {
+            st.VACT = vmax() * (1.0 - kVelocityMargin);
+            if (ctl.SCTL != 0.0) throw PartError(kLineControlS, kMsgControlS);
+            slopeForVelocity();  // flatter slope holds the maximum
+            st.IVLIM = 1;
+        }
+        return Step::FlowReevaluation;
+    }
+
+    Step flowReevaluation() {
+        evaluateFlow(c_, st.VACT);
+        if (st.Q1 <= st.QCAP) return Step::ReevaluationLoop;
+
+        // The flow does not fit.
+        if (sizeGiven()) {
+            if (ctl.SCTL != 0.0) throw PartError(kLineOverFlow, kMsgOverflowGivenSlope);
+            if (st.IVLIM == 1) throw PartError(kLineOverFlow, kMsgOverflowGivenSize);
+        }
+        const double vTop = vmax() * (1.0 - kVelocityMargin);
+        evaluateFlow(c_, vTop);  // only tried: VACT keeps its value
+        if (st.Q1 > st.QCAP || st.IVLIM == 1 || ctl.SCTL != 0.0) {
+            if (sizeGiven()) throw PartError(kLineOverFlow, kMsgOverflowGivenSize);
+            enlarge(kLineOverFlow, kMsgOverflowSize);
+            return Step::GroundSlope;
+        }
+
+        // Smallest velocity between the present one and the maximum at which the flow fits.
+        double VHI = vmax();
+        double VLO = st.VACT;
+        bool found = false;
+        for (int trial = 0; trial < kMaxVelocityTrials; ++trial) {
+            st.VACT = (VLO + VHI) * 0.5;
+            evaluateFlow(c_, st.VACT);
+            if (st.Q1 > st.QCAP) {
+                VLO = st.VACT;
+                continue;
+            }
+            if (VHI - VLO < kVelocitySearchTolerance) {
+                found = true;
+                break;
+            }
+            VHI = st.VACT;
+        }
+        if (!found) {
+            // The flow fits just inside the maximum, as tried above.
+            st.VACT = vTop;
+            evaluateFlow(c_, st.VACT);
+        }
+        slopeForVelocity();
+
+        // Excess drop: the pipe would fall too far below the ground line.
+        if ((st.SLOPE - st.SGRD) * static_cast<double>(T.PLEN[I]) > kExcessDropLimit) {
+            ++st.ISZ;
+            if (S.exists(st.ISZ)) return Step::GroundSlope;
+            --st.ISZ;
+        }
+        return Step::SecondStage;
+    }
+
+    Step reevaluationLoop() { return st.IPASS == 0 ? Step::SecondStage : Step::ReevaluationVelocity; }
+
+    Step reevaluationVelocity() {
+        velocityAtSlope();
+        evaluateFlow(c_, st.VACT);
+        if (st.Q1 <= st.QCAP) return Step::SecondStage;
+        if (sizeGiven()) throw PartError(kLineControlHLDB, kMsgControlHLDB);
+        enlarge(kLineOverFlow, kMsgOverflowSize);
+        if (ctl.HCTL != 0.0f) {
+            requiredCrownForSize();
+            st.SLOPE = slopeToRequiredLevel();
+        }
+        st.IVLIM = 0;
+        if (st.SLOPE <= 0.0) throw PartError(kLineControlL, kMsgControlL);
+        return Step::ReevaluationVelocity;
+    }
+
+    // ---- second stage: actual velocity and limits ------------------------
+
+    void actualVelocity() {
+        for (int ITER = 1; ITER <= kActualVelocityPasses; ++ITER) {
+            st.AREQ = st.Q1 / st.VACT;
+            double PWET;
+            const double D = S.WIDTH[st.ISZ];
+            if (S.NBAR[st.ISZ] > 0) {
+                const double N = S.NBAR[st.ISZ];
+                PWET = N * (D + 2.0 * (st.AREQ / N) / D);
+            } else {
+                double THLO = 0.0;
+                double THHI = 2.0 * kPi;
+                double THETA = 0.0;
+                for (int halving = 0; halving < kMaxDryAngleHalvings; ++halving) {
+                    THETA = (THHI + THLO) / 2.0;
+                    const double AWET = (D * 0.25 * D) * (kPi - (THETA - std::sin(THETA)) * 0.5);
+                    if (st.AREQ > AWET)
+                        THHI = THETA;
+                    else if (AWET > st.AREQ)
+                        THLO = THETA;
+                    if (std::fabs(st.AREQ - AWET) <= kDryAngleTolerance) break;
+                }
+                PWET = (2.0 * kPi - THETA) * D / 2.0;
+            }
+            const float RPART = stored(st.AREQ / PWET);
+            selectForm();
+            st.VACT = VRET(RPART, st.SLOPE, S.ROUGH[st.ISZ], st.IFORM);
+            evaluateFlow(c_, st.VACT, false);
+        }
+    }
+
+    Step secondStage() {
+        st.VFULL = st.VACT;
+        if (P.IRPT == 1) {
+            if (st.IREDO != 1) st.IVLIM = 0;
+            actualVelocity();
+            if (st.IPASS == 0) return limitsFirstEvaluation();
+        }
+        if (st.IPASS != 0) return limitsReevaluation();
+        return Step::Elevations;
+    }
+
+    Step limitsFirstEvaluation() {
+        if (st.VACT > vmax()) {
+            if (ctl.SCTL != 0.0) throw PartError(kLineControlS, kMsgControlS);
+            if (ctl.VCTL != 0.0) throw PartError(kLineControlV, kMsgControlV);
+            const double VADJ = vmax() - std::fabs(st.VACT - st.VFULL);
+            st.VACT = VADJ;
+            slopeForVelocity();
+            st.IVLIM = 1;
+            st.IREDO = 1;
+            return Step::FlowReevaluation;
+        }
+        if (st.VACT < vmin()) {
+            if (ctl.VCTL != 0.0) throw PartError(kLineControlV, kMsgControlV);
+            if (ctl.SCTL != 0.0) {
+                if (sizeGiven()) throw PartError(kLineControlHLDB, kMsgControlHLDB);
+                enlarge(kLineControlHL, kMsgControlHLSize);
+            }
+            st.VACT = st.VFULL + std::fabs(st.VFULL - st.VACT);
+            slopeForVelocity();  // replaces a given slope too
+            st.IVLIM = 2;
+            st.IREDO = 1;
+            return Step::FlowReevaluation;
+        }
+        return Step::Elevations;
+    }
+
+    Step limitsReevaluation() {
+        if (st.VACT > vmax()) {
+            st.IVLIM = 1;
+            if (P.IRPT == 1)
+                st.VACT = st.VACT > st.VFULL ? vmax() - (st.VACT - st.VFULL) : vmax();
+            else
+                st.VACT = (1.0 - kVelocityMargin) * vmax();
+            slopeForVelocity();
+            return Step::ReevaluationLoop;
+        }
+        if (st.VACT < vmin()) {
+            if (sizeGiven()) throw PartError(kLineControlHLDB, kMsgControlHLDB);
+            enlarge(kLineControlHL, kMsgControlHLSize);
+            if (ctl.HCTL != 0.0f) {
+                requiredCrownForSize();
+                st.SLOPE = slopeToRequiredLevel();
+            }
+            if (st.SLOPE <= 0.0) throw PartError(kLineControlL, kMsgControlL);
+            st.IVLIM = 0;
+            return Step::ReevaluationLoop;
+        }
+        return Step::Elevations;
+    }
+
+    // ---- second stage: elevations, cover and drops -----------------------
+
+    void startCrown() {
+        if (headPipe()) {
+            T.CRST[I] = stored(static_cast<double>(T.GLST[I]) - static_cast<double>(P.COVMIN) -
+                               static_cast<double>(S.THICK[st.ISZ]));
+            return;
+        }
+        // The upstream pipe with the lowest end invert; the first of equal inverts wins.
+        std::int32_t KLOW = T.LINK(1, I);
+        for (std::int32_t KNEXT = T.LINK(3, KLOW); KNEXT != 0; KNEXT = T.LINK(3, KNEXT)) {
+            const float ZINV1 = stored(static_cast<double>(T.CRFN[KLOW]) - static_cast<double>(S.HEIGHT[T.ISIZE[KLOW]]));
+            const float ZINV2 =
+                stored(static_cast<double>(T.CRFN[KNEXT]) - static_cast<double>(S.HEIGHT[T.ISIZE[KNEXT]]));
+            if (ZINV1 > ZINV2) KLOW = KNEXT;
+        }
+        if (P.ICONN == 1) {
+            T.CRST[I] = T.CRFN[KLOW];
+        } else {
+            st.ZCUP = static_cast<double>(T.CRFN[KLOW]) - static_cast<double>(S.HEIGHT[T.ISIZE[KLOW]]) / 2.0;
+            T.CRST[I] = stored(static_cast<double>(S.HEIGHT[st.ISZ]) / 2.0 + st.ZCUP);
+        }
+    }
+
+    // A slope taken from the required end level, and the re-evaluation it orders.
+    Step reevaluateToRequiredLevel() {
+        requiredCrownForSize();
+        st.SLOPE = slopeToRequiredLevel();
+        if (st.SLOPE <= 0.0) throw PartError(kLineControlHL, kMsgControlHLSlope);
+        st.IPASS = 2;
+        st.IVLIM = 0;
+        st.IREDO = 1;
+        return Step::ReevaluationLoop;
+    }
+
+    Step elevations() {
+        // Step 1 and 2: crown at both ends.
+        startCrown();
+        T.CRFN[I] = stored(static_cast<double>(T.CRST[I]) - static_cast<double>(T.PLEN[I]) * st.SLOPE);
+
+        // Step 3: cover at the final node; missing cover becomes a drop.
+        st.DROP = 0.0f;
+        if (st.IPASS != 2) {
+            const double C = static_cast<double>(T.GLFN[I]) - static_cast<double>(T.CRFN[I]) -
+                             static_cast<double>(S.THICK[st.ISZ]);
+            if (C < static_cast<double>(P.COVMIN)) {
+                st.DROP = stored(static_cast<double>(P.COVMIN) - C);
+                T.CRFN[I] = stored(static_cast<double>(T.CRFN[I]) - static_cast<double>(st.DROP));
+            }
+        }
+
+        // Step 4: required level at the final node.
+        requiredCrownForSize();
+        if (ctl.HCTL != 0.0f) {
+            if (T.CRFN[I] >= ctl.HCTL) {
+                if (ctl.VCTL != 0.0 || ctl.SCTL != 0.0 || st.IVLIM == 1) {
+                    st.DROP = stored(static_cast<double>(st.DROP) +
+                                     (static_cast<double>(T.CRFN[I]) - static_cast<double>(ctl.HCTL)));
+                    T.CRFN[I] = ctl.HCTL;
+                } else if (st.IPASS != 0) {
+                    return finish();
+                } else {
+                    if (!sizeGiven()) MAXIX(T, I, st.ISZ);
+                    return reevaluateToRequiredLevel();
+                }
+            } else {
+                const double E = static_cast<double>(ctl.HCTL) - static_cast<double>(T.CRFN[I]);
+                if (static_cast<double>(st.DROP) >= E) {
+                    st.DROP = stored(static_cast<double>(st.DROP) - E);
+                    T.CRFN[I] = ctl.HCTL;
+                } else if (st.IPASS != 0) {
+                    return finish();
+                } else {
+                    if (ctl.VCTL != 0.0 || ctl.SCTL != 0.0) throw PartError(kLineControlVorS, kMsgControlVorS);
+                    if (st.IVLIM == 2) {
+                        if (sizeGiven()) throw PartError(kLineControlHLDB, kMsgControlHLDB);
+                        ++st.ISZ;
+                    }
+                    if (!S.exists(st.ISZ)) throw PartError(kLineControlHL, kMsgControlHLSize);
+                    return reevaluateToRequiredLevel();
+                }
+            }
+        }
+
+        // Step 5: a drop with a free slope becomes a steeper slope.
+        if (st.DROP != 0.0f && st.IVLIM != 1 && st.IPASS == 0 && ctl.SCTL == 0.0 && ctl.VCTL == 0.0) {
+            st.SLOPE = (static_cast<double>(T.CRST[I]) - static_cast<double>(T.CRFN[I])) / static_cast<double>(T.PLEN[I]);
+            st.IPASS = 1;
+            st.IREDO = 1;
+            return Step::ReevaluationLoop;
+        }
+        return finish();
+    }
+
+    Step finish() {
+        st.IPASS = 0;
+        T.ISIZE[I] = st.ISZ;
+        return Step::Finished;
+    }
+};
+
+}  // namespace
+
+void evaluateFlow(PipeDesignContext& c, double v, bool withCapacity) {
+    DesignState& st = c.state;
+    PipeTable& T = c.pipes;
+    const std::int32_t I = st.IPIPE;
+    T.TFLOW[I] = static_cast<float>(static_cast<double>(T.PLEN[I]) / (kSecondsPerMinute * v));
+    st.TCON = static_cast<double>(T.TIN[I]) + static_cast<double>(T.TFLOW[I]);
+    const int k = c.sizes.ISET[st.ISZ];
+    st.RINT = GNG(c.params.IFINT, c.params.RA[k], c.params.RB[k], c.params.RC[k], st.TCON);
+    st.Q1 = static_cast<double>(st.CAVG) * st.RINT * static_cast<double>(T.SAREA[I]) / kRationalDivisor;
+    if (withCapacity) st.QCAP = static_cast<double>(c.sizes.SECA[st.ISZ]) * v;
+}
+
+void designPipe(PipeDesignContext& context) { PipeDesigner(context).run(); }
+
+}  // namespace talm

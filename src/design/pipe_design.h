@@ -1,0 +1,49 @@
+// The two-stage design of one pipe, as an explicit state machine over the
+// named steps of the sizing stage, the velocity limits and the elevations.
+//
+// First stage (sizing): ground slope -> given velocity or velocity from the
+// slope -> flow re-evaluation (capacity test, velocity search, enlargement,
+// excess drop) -> re-evaluation loop. Second stage: actual velocity and
+// velocity limits, then crown levels, cover and drops; the second stage
+// may send the pipe back to the flow re-evaluation or the re-evaluation loop.
+#pragma once
+
+#include <cstdint>
+
+#include "design/design_state.h"
+#include "header/design_params.h"
+#include "network/pipe_table.h"
+#include "network/work_records.h"
+
+namespace talm {
+
+constexpr double kVelocityMargin = static_cast<double>(1.0e-4f);     // VMARG: relative, a limit is met just inside
+constexpr double kMinimumSlope = static_cast<double>(1.0e-6f);       // slope used when the ground does not fall
+constexpr double kVelocitySearchTolerance = static_cast<double>(1.0e-5f);  // m/s, width of the search interval
+constexpr double kExcessDropLimit = static_cast<double>(0.2f);       // m, fall below the ground line before enlarging
+constexpr double kDryAngleTolerance = static_cast<double>(1.0e-6f);  // m2, on the part-full flow area
+constexpr int kActualVelocityPasses = 9;       // fixed passes of the actual-velocity iteration
+constexpr int kMaxVelocityTrials = 200;        // bound of the velocity search
+constexpr int kMaxDryAngleHalvings = 200;      // bound of the dry-angle bisection
+constexpr int kMaxDesignSteps = 10000;         // bound of the steps of one pipe's design
+
+struct PipeDesignContext {
+    const DesignParams& params;
+    const SizeTable& sizes;
+    PipeTable& pipes;
+    DesignState& state;
+    ControlRecord& control;  // the pipe's control values; HCTL is changed in place
+};
+
+// Designs pipe state.IPIPE from the starting size state.ISZ, its inlet time
+// TIN and CAVG already fixed. On return the pipe is finished: CRST, CRFN,
+// TFLOW and ISIZE are set in the pipe table, and VACT, Q1, VFULL, SLOPE,
+// RINT, IVLIM and DROP in the state. Throws PartError (error procedure) or
+// RunStop (no size large enough).
+void designPipe(PipeDesignContext& context);
+
+// The flow evaluation at velocity v: TFLOW, TCON, RINT and Q1, and QCAP
+// when `withCapacity`.
+void evaluateFlow(PipeDesignContext& context, double v, bool withCapacity = true);
+
+}  // namespace talm
