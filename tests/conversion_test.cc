@@ -1,1 +1,278 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "conversion/readda.h"
+#include "diagnostics/errors.h"
+#include "records/console.h"
+#include "records/text_file.h"
+#include "test_support.h"
+
+namespace talm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// Record columns of the converted pipe record, written out independently of the converter.
+const std::map<std::string, int> kColumn = {
+    {"ST", 1},  {"FN", 6},  {"AREA", 11}, {"PLEN", 19}, {"GLST", 27}, {"GLFN", 34}, {"ROAD", 41},
+    {"H", 54},  {"L", 60},  {"V", 66},    {"S", 76},    {"O", 86},    {"T", 94},    {"D", 102},
+    {"B", 108}, {"C", 116}};
+constexpr std::size_t kShortLength = 52;
+constexpr std::size_t kLongLength = 121;
+
+// A pipe record with the given texts at their columns; long (with "B" in
+// column 53) when `isLong`.
+std::string record(const std::map<std::string, std::string>& fields, bool isLong) {
+    std::string r(isLong ? kLongLength : kShortLength, ' ');
+    if (isLong) r[52] = 'B';
+    for (const auto& [name, text] : fields) r.replace(static_cast<std::size_t>(kColumn.at(name) - 1), text.size(), text);
+    return r;
+}
+
+std::vector<std::string> splitRecords(const std::string& bytes) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            out.push_back(bytes.substr(start) + "<no CR LF>");
+            break;
+        }
+        out.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    return out;
+}
+
+struct Conversion {
+    std::vector<std::string> records;  // of the converted work file
+    std::string console;
+    bool fileKept = false;
+};
+
+// Runs the conversion over `network` (the lines after the design header,
+// which `headerLines` lines stand for).
+Conversion convert(const std::string& network, int headerLines = 0) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < headerLines; ++i) text += "header line\r\n";
+    text += network;
+    TextReader input = TextReader::fromText("NET.DAT", text);
+    for (int i = 0; i < headerLines; ++i) input.nextRecord();
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(in, out);
+    const fs::path converted = dir / "$$$.$$$";
+    READDA(input, converted.string(), console);
+    Conversion c;
+    c.console = out.str();
+    c.fileKept = fs::exists(converted);
+    if (c.fileKept) c.records = splitRecords(test::readFile(converted));
+    return c;
+}
+
+struct Stopped {
+    std::vector<std::string> records;
+    int message = -1;
+    std::vector<std::string> fileRecords;  // what stays of the converted work file
+    bool fileKept = false;
+    std::string console;
+};
+
+Stopped convertExpectingStop(const std::string& network, int headerLines = 0) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < headerLines; ++i) text += "header line\r\n";
+    text += network;
+    TextReader input = TextReader::fromText("NET.DAT", text);
+    for (int i = 0; i < headerLines; ++i) input.nextRecord();
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(in, out);
+    const fs::path converted = dir / "$$$.$$$";
+    Stopped s;
+    try {
+        READDA(input, converted.string(), console);
+        ADD_FAILURE() << "the conversion did not stop";
+    } catch (const RunStop& e) {
+        s.records = e.records();
+        s.message = e.message();
+    }
+    s.console = out.str();
+    s.fileKept = fs::exists(converted);
+    if (s.fileKept) s.fileRecords = splitRecords(test::readFile(converted));
+    return s;
+}
+
+// Catches: fields filled by position, tokens split at the wrong place, control
+// letters taken in positional fields, long/short record chosen wrongly.
+TEST(ConversionTest, PipeLinesBecomeFixedColumnRecords) {
+    struct Case {
+        const char* why;
+        std::string line;
+        std::string expected;
+    };
+    const std::string pad97 = "A1 A2 1 2 3 4 RD" + std::string(97 - 16, ' ');  // next token starts in column 98
+    const std::string pad98 = "A1 A2 1 2 3 4 RD" + std::string(98 - 16, ' ');  // next token starts in column 99
+    const std::vector<Case> cases = {
+        {"normal form: only the first '-' separates; the road keeps its own",
+         "A12-A13 0.35 45.0 12.50 12.20 MAIN-RD",
+         record({{"ST", "A12"}, {"FN", "A13"}, {"AREA", "0.35"}, {"PLEN", "45.0"}, {"GLST", "12.50"},
+                 {"GLFN", "12.20"}, {"ROAD", "MAIN-RD"}},
+                false)},
+        {"continuation form: field 1 and the start ground level stay blank",
+         "-A14 0.20 30.0 12.00 MAIN-RD S0.005",
+         record({{"FN", "A14"}, {"AREA", "0.20"}, {"PLEN", "30.0"}, {"GLFN", "12.00"}, {"ROAD", "MAIN-RD"},
+                 {"S", "0.005"}},
+                true)},
+        {"continuation mark standing alone before the tokens", "  -  A14 0.20 30.0 12.00 RD",
+         record({{"FN", "A14"}, {"AREA", "0.20"}, {"PLEN", "30.0"}, {"GLFN", "12.00"}, {"ROAD", "RD"}}, false)},
+        {"a control letter before field 8 is copied as a positional value", "H1.5 A2 0.1 10.0",
+         record({{"ST", "H1.5"}, {"FN", "A2"}, {"AREA", "0.1"}, {"PLEN", "10.0"}}, false)},
+        {"every control letter selects its own field",
+         "A1 A2 1 2 3 4 RD C9 B8 D7 T6 O5 S4 V3 L2 H1",
+         record({{"ST", "A1"}, {"FN", "A2"}, {"AREA", "1"}, {"PLEN", "2"}, {"GLST", "3"}, {"GLFN", "4"},
+                 {"ROAD", "RD"}, {"H", "1"}, {"L", "2"}, {"V", "3"}, {"S", "4"}, {"O", "5"}, {"T", "6"},
+                 {"D", "7"}, {"B", "8"}, {"C", "9"}},
+                true)},
+        {"a letter given twice overwrites only what the later value covers",
+         "A1 A2 1 2 3 4 RD S0.00123 S9",
+         record({{"ST", "A1"}, {"FN", "A2"}, {"AREA", "1"}, {"PLEN", "2"}, {"GLST", "3"}, {"GLFN", "4"},
+                 {"ROAD", "RD"}, {"S", "9.00123"}},
+                true)},
+        {"a letter followed by a blank leaves its field blank but makes a long record",
+         "A1 A2 1 2 3 4 RD H T5",
+         record({{"ST", "A1"}, {"FN", "A2"}, {"AREA", "1"}, {"PLEN", "2"}, {"GLST", "3"}, {"GLFN", "4"},
+                 {"ROAD", "RD"}, {"T", "5"}},
+                true)},
+        {"tokens longer than their field are cut to the field width",
+         "ABCDEFG A2 123456789 2 3 4 VERYLONGROADNAME D0.45678",
+         record({{"ST", "ABCDE"}, {"FN", "A2"}, {"AREA", "12345678"}, {"PLEN", "2"}, {"GLST", "3"}, {"GLFN", "4"},
+                 {"ROAD", "VERYLONGROAD"}, {"D", "0.4567"}},
+                true)},
+        {"tabs count as blanks", "A1\tA2\t0.5\t\t10.0",
+         record({{"ST", "A1"}, {"FN", "A2"}, {"AREA", "0.5"}, {"PLEN", "10.0"}}, false)},
+        {"a token beginning in column 98 is still taken", pad97 + "C.6",
+         record({{"ST", "A1"}, {"FN", "A2"}, {"AREA", "1"}, {"PLEN", "2"}, {"GLST", "3"}, {"GLFN", "4"},
+                 {"ROAD", "RD"}, {"C", ".6"}},
+                true)},
+        {"a token beginning in column 99 is not taken", pad98 + "C6",
+         record({{"ST", "A1"}, {"FN", "A2"}, {"AREA", "1"}, {"PLEN", "2"}, {"GLST", "3"}, {"GLFN", "4"},
+                 {"ROAD", "RD"}},
+                false)},
+        {"a line beginning with Part in small letters is a pipe line", "Part 2",
+         record({{"ST", "Part"}, {"FN", "2"}}, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Conversion got = convert("PART 1\r\n" + c.line + "\r\n");
+        ASSERT_EQ(got.records.size(), 3u);
+        EXPECT_EQ(got.records[0], "1");
+        EXPECT_EQ(got.records[1], c.expected);
+        EXPECT_EQ(got.records[2], "ENDFL");
+    }
+}
+
+// Catches: wrong part marks, lines before the first part not skipped, blank
+// and bare "-" lines turned into records, empty parts losing their records.
+TEST(ConversionTest, PartsMarksAndEndRecords) {
+    const Conversion got = convert(
+        "junk before the first part\r\n"
+        "PART 1\r\n"
+        "\r\n"
+        "   -   \r\n"
+        "A1 A2 1 2 3 4\r\n"
+        "PART2\r\n"
+        "PART  1X\r\n"
+        "B1-B2\r\n");
+    const std::vector<std::string> expected = {
+        "1", record({{"ST", "A1"}, {"FN", "A2"}, {"AREA", "1"}, {"PLEN", "2"}, {"GLST", "3"}, {"GLFN", "4"}}, false),
+        "ENDPT", "2", "ENDPT", "1", record({{"ST", "B1"}, {"FN", "B2"}}, false), "ENDFL"};
+    EXPECT_EQ(got.records, expected);
+    EXPECT_EQ(got.console, "\n  Data conversion ....");
+
+    // The last part without pipe lines: its mark is followed directly by ENDFL.
+    EXPECT_EQ(convert("PART 7\r\n").records, (std::vector<std::string>{"7", "ENDFL"}));
+}
+
+// Catches: a later part line without a mark treated as a fatal error, or the
+// lines behind it converted.
+TEST(ConversionTest, LaterPartLineWithoutMarkEndsTheConversion) {
+    const Conversion got = convert("PART A\r\nA1 A2 1 2\r\nPART\r\nB1 B2 1 2\r\nPART C\r\n");
+    EXPECT_EQ(got.records, (std::vector<std::string>{
+                               "A", record({{"ST", "A1"}, {"FN", "A2"}, {"AREA", "1"}, {"PLEN", "2"}}, false),
+                               "ENDPT", "ENDFL"}));
+    EXPECT_EQ(got.console,
+              "\n  Data conversion ....\n \n    Error !! Part not find \n   Last Part = A");
+}
+
+// Catches: a file without parts reported as converted, or its work file left behind.
+TEST(ConversionTest, NoPartStopsAndDeletesTheWorkFile) {
+    const std::vector<std::string> notFound = {"  ", "     Error !! Part not find "};
+    {
+        SCOPED_TRACE("no part line at all (Part in small letters does not count)");
+        const Stopped s = convertExpectingStop("Part 1\r\nA1 A2 1 2\r\n");
+        EXPECT_EQ(s.records, notFound);
+        EXPECT_EQ(s.message, 0);
+        EXPECT_FALSE(s.fileKept);
+        EXPECT_EQ(s.console, "");
+    }
+    {
+        SCOPED_TRACE("first part line without a mark");
+        const Stopped s = convertExpectingStop("PART   \r\nA1 A2 1 2\r\n");
+        EXPECT_EQ(s.records, notFound);
+        EXPECT_EQ(s.message, 0);
+        EXPECT_FALSE(s.fileKept);
+        EXPECT_EQ(s.console, "\n  Data conversion ....");
+    }
+}
+
+// Catches: an undefined control letter accepted, the wrong character shown,
+// or the records converted before it lost.
+TEST(ConversionTest, UndefinedControlSignStops) {
+    struct Case {
+        const char* why;
+        std::string line;
+        char sign;
+    };
+    const std::vector<Case> cases = {
+        {"road name in two words: RD is no control token", "A1 A2 1 2 3 4 MAIN RD", 'R'},
+        {"letter and value separated by a blank", "A1 A2 1 2 3 4 RD H 1.5", '1'},
+        {"lower-case letter", "A1 A2 1 2 3 4 RD s0.01", 's'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Stopped s = convertExpectingStop("PART 1\r\nB1 B2 1 2\r\n" + c.line + "\r\nC1 C2 1 2\r\n");
+        EXPECT_EQ(s.records,
+                  (std::vector<std::string>{" \a", "   ", std::string("   Error !!  Indefind Controll Sign ") + c.sign}));
+        EXPECT_EQ(s.message, 7);
+        ASSERT_TRUE(s.fileKept);
+        EXPECT_EQ(s.fileRecords,
+                  (std::vector<std::string>{"1", record({{"ST", "B1"}, {"FN", "B2"}, {"AREA", "1"}, {"PLEN", "2"}}, false)}));
+    }
+}
+
+// Catches: data beyond column 100 dropped without a word; the line number
+// must be the line of the input file, header lines included.
+TEST(ConversionTest, DataBeyondColumn100Stops) {
+    const std::string longLine = "A1 A2 1 2 3 4 RD" + std::string(100 - 16, ' ') + "C0.5";
+    const Stopped s = convertExpectingStop("PART 1\r\nB1 B2 1 2\r\n" + longLine + "\r\n", 3);
+    ASSERT_EQ(s.records.size(), 3u);
+    EXPECT_EQ(s.records[0], " \a");
+    EXPECT_NE(s.records[1].find("Line 6 of NET.DAT"), std::string::npos) << s.records[1];
+    EXPECT_NE(s.records[1].find("beyond column 100"), std::string::npos) << s.records[1];
+    EXPECT_EQ(s.message, 0);
+
+    // Blanks and tabs beyond column 100 are harmless.
+    const std::string blankTail = "A1 A2 1 2" + std::string(100 - 9, ' ') + " \t  ";
+    EXPECT_EQ(convert("PART 1\r\n" + blankTail + "\r\n").records.size(), 3u);
+}
+
+}  // namespace
+}  // namespace talm

@@ -1,7 +1,254 @@
 #include "conversion/readda.h"
 
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics/errors.h"
+#include "diagnostics/message_table.h"
+
 namespace talm {
 
-void READDA(TextReader&, const std::string&, Console&) {}
+namespace {
+
+constexpr int kLineColumns = 100;   // CLINE: columns of an input line that are seen
+constexpr int kRecordColumns = 121; // CREC: positions of the record being built (1..120 used)
+constexpr int kFieldCount = 16;     // positional fields 1..7, control fields 8..16
+constexpr int kFirstControlField = 8;
+constexpr int kShortRecordColumns = 52;  // CREC positions 1..52: fields 1 to 7
+constexpr int kControlColumns = 68;      // CREC positions 53..120: fields 8 to 16
+constexpr int kLastTokenStart = 98;      // a token beginning in column 99 or 100 is not taken
+constexpr int kContinuationSkippedField = 5;  // ground level at the start node: not given in continuation form
+constexpr char kBlank = ' ';
+constexpr char kTab = '\t';
+constexpr char kContinuationMark = '-';
+constexpr std::string_view kPartWord = "PART";
+constexpr std::string_view kControlLetters = "HLVSOTDBC";  // fields 8 to 16 in this order
+
+// IEND(k): last record position of field k; IEND(0) = 0.
+constexpr std::array<std::int16_t, kFieldCount + 1> IEND = {0,  5,  10, 18, 26, 33,  40,  52,  58,
+                                                             64, 74, 84, 92, 100, 106, 114, 120};
+
+const Format kLineFormat("(100A1)");
+const Format kPartMarkFormat("(A1)");
+const Format kShortFormat("(52A1)");
+const Format kLongFormat("(52A1,1HB,68A1)");
+const Format kPartEndFormat("(5HENDPT)");
+const Format kFileEndFormat("(5HENDFL)");
+
+// The console records of one list-directed line (a line longer than 80
+// columns becomes several records).
+void addListRecords(std::vector<std::string>& records, std::initializer_list<Console::ListItem> items) {
+    const std::string text = Console::listText(items);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t nl = text.find('\n', start);
+        records.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+}
+
+// One input line as read with "(100A1)", and whether anything stands behind column 100.
+struct InputLine {
+    std::string CLINE;        // columns 1..100, blanks beyond the end of the line
+    bool overflows = false;   // non-blank characters beyond column 100
+    int lineNumber = 0;       // line of the input file
+};
+
+class Conversion {
+public:
+    Conversion(TextReader& input, const std::string& convertedPath, Console& console)
+        : input_(input), console_(console), out_(convertedPath) {
+        cline_.assign(static_cast<std::size_t>(kLineColumns), std::string(1, kBlank));
+        for (std::size_t i = 0; i < cline_.size(); ++i) lineItems_.push_back(InItem::chars(cline_[i], 1));
+        clearRecord();
+    }
+
+    void run() {
+        // Finding the first part: every line before it is skipped.
+        std::optional<InputLine> line;
+        while (true) {
+            line = readLine();
+            if (!line) return partNotFound();
+            if (isPartLine(line->CLINE)) break;
+        }
+        console_.list({"  Data conversion ...."});
+        takeNetworkLine(*line);
+        if (!startPart(line->CLINE)) return partNotFound();
+
+        while (true) {
+            line = readLine();
+            if (!line) return finish();
+            takeNetworkLine(*line);
+            if (isPartLine(line->CLINE)) {
+                out_.write(kPartEndFormat, std::span<const OutItem>{});
+                NPSEEN = 1;
+                if (!startPart(line->CLINE)) return partNotFound();
+                continue;
+            }
+            convertPipeLine(line->CLINE);
+        }
+    }
+
+private:
+    TextReader& input_;
+    Console& console_;
+    TextWriter out_;  // unit 2: the converted work file while it is written
+    std::vector<std::string> cline_;  // the 100 one-character items of "(100A1)"
+    std::vector<InItem> lineItems_;
+    std::string CREC;
+    char PMARK = kBlank;
+    std::int16_t NPSEEN = 0;
+
+    // Reads the next input line; nothing at the end of the file.
+    std::optional<InputLine> readLine() {
+        const ReadResult r = readFormatted(input_, kLineFormat, lineItems_);
+        if (r.status == ReadStatus::EndOfFile) return std::nullopt;
+        InputLine line;
+        line.lineNumber = input_.recordNumber();
+        for (const std::string& c : cline_) line.CLINE += c;
+        // The whole line again, for the columns beyond 100.
+        input_.backspace();
+        const std::string_view raw = input_.nextRecord().value_or(std::string_view{});
+        if (raw.size() > static_cast<std::size_t>(kLineColumns))
+            line.overflows = raw.substr(kLineColumns).find_first_not_of(" \t") != std::string_view::npos;
+        return line;
+    }
+
+    // A line of the network: tabs count as blanks, and nothing may stand beyond column 100.
+    void takeNetworkLine(InputLine& line) {
+        for (char& c : line.CLINE)
+            if (c == kTab) c = kBlank;
+        if (line.overflows) {
+            out_.close(true);
+            std::vector<std::string> records;
+            addListRecords(records, {std::string_view(&kBell, 1)});
+            const std::string where = "    Error !! Line " + std::to_string(line.lineNumber) + " of " + input_.name() +
+                                      " has data beyond column 100.";
+            addListRecords(records, {std::string_view(where)});
+            addListRecords(records, {"    Only columns 1 to 100 are read: shorten the line or split the values."});
+            throw RunStop(std::move(records), 0);
+        }
+    }
+
+    static bool isPartLine(const std::string& line) { return line.compare(0, kPartWord.size(), kPartWord) == 0; }
+
+    // Takes the part mark from columns 5..100 of a part line and writes the
+    // part-mark record; false when the line holds no mark.
+    bool startPart(const std::string& line) {
+        const std::size_t at = line.find_first_not_of(kBlank, kPartWord.size());
+        if (at == std::string::npos) return false;
+        PMARK = line[at];
+        out_.write(kPartMarkFormat, {std::string_view(&PMARK, 1)});
+        return true;
+    }
+
+    void clearRecord() { CREC.assign(kRecordColumns + 1, kBlank); }  // index 0 unused: positions from 1
+
+    // Column of the next non-blank character at or after column i (1-based); 0 if none.
+    static int nextNonBlank(const std::string& line, int i) {
+        for (; i <= kLineColumns; ++i)
+            if (line[static_cast<std::size_t>(i - 1)] != kBlank) return i;
+        return 0;
+    }
+
+    void convertPipeLine(std::string CLINE) {
+        int I = nextNonBlank(CLINE, 1);
+        if (I == 0) return;  // a blank line is skipped
+        int KF = 1;
+        std::int16_t KCONT = 0;
+        if (CLINE[static_cast<std::size_t>(I - 1)] == kContinuationMark) {
+            KF = 2;
+            KCONT = 1;
+            CLINE[static_cast<std::size_t>(I - 1)] = kBlank;
+            I = nextNonBlank(CLINE, I);
+            if (I == 0) return;  // nothing behind the "-"
+        } else {
+            // The first "-" of the line separates the start and the final node.
+            const std::size_t dash = CLINE.find(kContinuationMark);
+            if (dash != std::string::npos) CLINE[dash] = kBlank;
+        }
+
+        while (true) {
+            copyToken(CLINE, I, KF);
+            ++KF;
+            if (KCONT == 1 && KF == kContinuationSkippedField) ++KF;
+            I = nextNonBlank(CLINE, I);
+            if (I == 0 || I > kLastTokenStart) break;
+            if (KF < kFirstControlField) continue;
+            const char letter = CLINE[static_cast<std::size_t>(I - 1)];
+            const std::size_t which = kControlLetters.find(letter);
+            if (which == std::string_view::npos) undefinedControlSign(letter);
+            KF = kFirstControlField + static_cast<int>(which);
+            ++I;  // the letter is passed over
+        }
+        writeRecord(KF);
+        clearRecord();
+    }
+
+    // Copies the token at column I into field KF; a token longer than the
+    // field loses its rest. Leaves I at the blank behind the token (or past column 100).
+    void copyToken(const std::string& CLINE, int& I, int KF) {
+        int p = IEND[static_cast<std::size_t>(KF - 1)] + 1;
+        const int last = IEND[static_cast<std::size_t>(KF)];
+        while (I <= kLineColumns && CLINE[static_cast<std::size_t>(I - 1)] != kBlank) {
+            if (p <= last) CREC[static_cast<std::size_t>(p++)] = CLINE[static_cast<std::size_t>(I - 1)];
+            ++I;
+        }
+    }
+
+    // Short record (fields 1 to 7) unless a control field was given.
+    void writeRecord(int KF) {
+        std::vector<OutItem> items;
+        for (int p = 1; p <= kShortRecordColumns; ++p) items.emplace_back(std::string_view(&CREC[static_cast<std::size_t>(p)], 1));
+        if (KF > kFirstControlField) {
+            for (int p = kShortRecordColumns + 1; p <= kShortRecordColumns + kControlColumns; ++p)
+                items.emplace_back(std::string_view(&CREC[static_cast<std::size_t>(p)], 1));
+            out_.write(kLongFormat, items);
+        } else {
+            out_.write(kShortFormat, items);
+        }
+    }
+
+    [[noreturn]] void undefinedControlSign(char letter) {
+        out_.close(true);  // the records converted so far stay on disk
+        std::vector<std::string> records;
+        addListRecords(records, {std::string_view(&kBell, 1)});
+        addListRecords(records, {"  "});
+        addListRecords(records, {kLineControlSign, std::string_view(&letter, 1)});
+        throw RunStop(std::move(records), kMsgControlSign);
+    }
+
+    // End of the input: the file-end record closes the last part.
+    void finish() {
+        out_.write(kFileEndFormat, std::span<const OutItem>{});
+        out_.close(true);
+    }
+
+    void partNotFound() {
+        if (NPSEEN == 1) {
+            console_.list({" "});
+            console_.list({kLinePartNotFound});
+            console_.list({kLineLastPart, std::string_view(&PMARK, 1)});
+            return finish();
+        }
+        out_.close(false);
+        std::vector<std::string> records;
+        addListRecords(records, {" "});
+        addListRecords(records, {kLinePartNotFound});
+        throw RunStop(std::move(records), 0);
+    }
+};
+
+}  // namespace
+
+void READDA(TextReader& input, const std::string& convertedPath, Console& console) {
+    Conversion(input, convertedPath, console).run();
+}
 
 }  // namespace talm
