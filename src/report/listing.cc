@@ -1,8 +1,134 @@
 #include "report/listing.h"
 
+#include <string_view>
+#include <vector>
+
+#include "records/format.h"
+#include "report/headings.h"
+#include "report/max_flow.h"
+
 namespace talm {
 
-void writeListing(TextWriter&, Console&, const DesignParams&, const SizeTable&, PipeTable&, std::int32_t, char,
-                  RecordStore<ResultRecord>&) {}
+namespace {
+
+constexpr double kPerMille = 1000.0;  // slopes printed in per mille
+
+// Detail lines: circular pipe and box culvert, for the actual-velocity report
+// (307 columns) and for the full-flow report (287 columns).
+const Format kDetailLineCircularActual(
+    "(6X,A12,1X,A1,1X,A5,'- ',A5,8(F9.2,1X),F9.3,1X,F14.2,            1X,F9.3,1X,F9.2,4(1X,F9.3),2(1X,F9.2),"
+    "2(1X,F9.3),                 7(1X,F9.2))");
+const Format kDetailLineBoxActual(
+    "(6X,A12,1X,A1,1X,A5,'- ',A5,8(F9.2,1X),F9.3,1X,I2,'@',F4.1     ,' x',F4.1,2X,F9.3,1X,F9.2,4(1X,F9.3),"
+    "2(1X,F9.2),2(1X,F9.3),            7(1X,F9.2))");
+const Format kDetailLineCircular(
+    "(6X,A12,1X,A1,1X,A5,'- ',A5,8(F9.2,1X),F9.3,1X,F14.2,           1X,F9.3,1X,F9.2,2(1X,F9.3),2(1X,F9.2),"
+    "2(1X,F9.3),                 7(1X,F9.2))");
+const Format kDetailLineBox(
+    "(6X,A12,1X,A1,1X,A5,'- ',A5,8(F9.2,1X),F9.3,1X,I2,'@',F4.1     ,' x',F4.1,2X,F9.3,1X,F9.2,2(1X,F9.3),"
+    "2(1X,F9.2),2(1X,F9.3),            7(1X,F9.2))");
+
+// Page control of the listing: a first page of a part carries 33 detail
+// lines and every later page 34; the last pipe of the part never opens a
+// page of its own but is printed on the full page instead.
+class Pages {
+public:
+    static constexpr std::int32_t kNewPageAt = 34;   // the line counted to this opens a new page
+    static constexpr std::int32_t kEndPageAt = 33;   // the line counted to this closes its page
+
+    Pages(TextWriter& listing, std::int32_t IRPT, std::int32_t NPIPE)
+        : listing_(listing), IRPT_(IRPT), NPIPE_(NPIPE) {}
+
+    void startPart() { openPage(); }
+
+    // Before the detail line of pipe I.
+    void beforeLine(std::int32_t I) {
+        LINES_ = LINES_ + 1;
+        if (LINES_ >= kNewPageAt && I != NPIPE_) openPage();
+    }
+
+    // After the detail line of pipe I.
+    void afterLine(std::int32_t I) {
+        if (I == NPIPE_ || (LINES_ >= kEndPageAt && I + 1 != NPIPE_)) endPage(listing_);
+    }
+
+private:
+    void openPage() {
+        NEWPAG(listing_, LINES_);
+        TITLE(listing_, IRPT_);
+    }
+
+    TextWriter& listing_;
+    std::int32_t IRPT_;
+    std::int32_t NPIPE_;
+    std::int32_t LINES_ = 0;  // detail lines of the current page
+};
+
+float difference(float a, float b) { return static_cast<float>(static_cast<double>(a) - static_cast<double>(b)); }
+
+float difference(float a, float b, float c) {
+    return static_cast<float>(static_cast<double>(a) - static_cast<double>(b) - static_cast<double>(c));
+}
+
+}  // namespace
+
+void writeListing(TextWriter& listing, Console& console, const DesignParams& params, const SizeTable& sizes,
+                  PipeTable& pipes, std::int32_t NPIPE, char PART, RecordStore<ResultRecord>& results) {
+    const std::string_view partMark(&PART, 1);
+    console.list({"  Writing  Part ", partMark, " ..."});
+
+    const bool actualVelocity = params.IRPT == kActualVelocityReport;
+    Pages pages(listing, params.IRPT, NPIPE);
+    pages.startPart();
+
+    for (std::int32_t I = 1; I <= NPIPE; ++I) {
+        pages.beforeLine(I);
+        const ResultRecord result = results.read(I);
+        pipes.AREA[I] = difference(pipes.AREA[I], result.OCTL);  // the pipe's own area again
+
+        const std::int32_t ISZ = pipes.ISIZE[I];
+        const bool circular = sizes.NBAR[ISZ] == 0;
+        const double SGRD = (static_cast<double>(pipes.GLST[I]) - static_cast<double>(pipes.GLFN[I])) /
+                            static_cast<double>(pipes.PLEN[I]);                    // ground slope (-)
+        const double GSLPM = kPerMille * SGRD;                                     // ground slope (per mille)
+        const double SLPM = kPerMille * result.SLOPE;                              // pipe slope (per mille)
+        const double QCAP = static_cast<double>(sizes.SECA[ISZ]) * result.VFULL;   // full-section flow (m3/s)
+        const double TCON = static_cast<double>(pipes.TIN[I]) + static_cast<double>(pipes.TFLOW[I]);  // min
+        const float COVS = difference(pipes.GLST[I], pipes.CRST[I], sizes.THICK[ISZ]);  // cover at the start (m)
+        const float COVE = difference(pipes.GLFN[I], pipes.CRFN[I], sizes.THICK[ISZ]);  // cover at the end (m)
+        const float INVS = difference(pipes.CRST[I], sizes.HEIGHT[ISZ]);  // invert at the start (m)
+        const float INVE = difference(pipes.CRFN[I], sizes.HEIGHT[ISZ]);  // invert at the end (m)
+
+        std::vector<OutItem> items{std::string_view(result.ROAD), partMark, std::string_view(pipes.STNUM[I]),
+                                   std::string_view(pipes.FNNUM[I]), pipes.AREA[I], result.OCTL, pipes.SAREA[I],
+                                   pipes.PLEN[I], pipes.TIN[I], pipes.TFLOW[I], TCON, result.CAVG, result.Q1};
+        if (circular) {
+            items.emplace_back(sizes.WIDTH[ISZ]);
+        } else {
+            items.emplace_back(sizes.NBAR[ISZ]);
+            items.emplace_back(sizes.WIDTH[ISZ]);
+            items.emplace_back(sizes.HEIGHT[ISZ]);
+        }
+        items.emplace_back(sizes.SECA[ISZ]);
+        items.emplace_back(result.RINT);
+        if (actualVelocity) {
+            const double QMAX = circular ? circularMaxFlow(sizes.WIDTH[ISZ], result.SLOPE, sizes.ROUGH[ISZ], params.IFCIR)
+                                         : QCAP;  // m3/s
+            items.insert(items.end(), {result.VACT, result.VFULL, QMAX, QCAP});
+        } else {
+            items.insert(items.end(), {result.VFULL, QCAP});
+        }
+        items.insert(items.end(), {pipes.GLST[I], pipes.GLFN[I], GSLPM, SLPM, pipes.CRST[I], pipes.CRFN[I], INVS, INVE,
+                                   COVS, COVE, result.DROP});
+
+        const Format& line = actualVelocity ? (circular ? kDetailLineCircularActual : kDetailLineBoxActual)
+                                            : (circular ? kDetailLineCircular : kDetailLineBox);
+        listing.write(line, items);
+        pages.afterLine(I);
+
+        pipes.SUMLEN[ISZ] = static_cast<float>(static_cast<double>(pipes.SUMLEN[ISZ]) +
+                                               static_cast<double>(pipes.PLEN[I]));
+    }
+}
 
 }  // namespace talm

@@ -1,7 +1,37 @@
 #include "report/summary.h"
 
+#include "records/cp949.h"
+#include "records/format.h"
+
 namespace talm {
 
-void writeSummary(TextWriter&, const SizeTable&, const PipeTable&) {}
+namespace {
+
+// Korean texts in UTF-8, turned into code page 949 bytes before the format is
+// parsed: the counts of the H descriptors are bytes.
+const Format kSummaryHeading(toCp949(
+    "(///,12X,18H관경별 연장 집계표,/,                          "
+    "6X,34(1H-),/,7X,2H규,7X,2H격,11X,2H연,7X,2H장,/,                  "
+    "11X,3H(m),19X,3H(m),/,6X,34(1H-))"));
+const Format kCircularRow("(F14.2,F26.2)");
+const Format kBoxRow("(I7,2H @,F5.2,2H x,F5.2,F19.2)");
+const Format kTotalLine(toCp949("(6X,34(1H-),/,7X,11H합       계,F22.2)"));
+
+}  // namespace
+
+void writeSummary(TextWriter& summary, const SizeTable& sizes, const PipeTable& pipes) {
+    float TOTAL = 0.0f;  // sum of the printed lengths (m)
+    summary.write(kSummaryHeading, {});
+    for (int I = 1; I <= kMaxSizes; ++I) {
+        const float length = pipes.SUMLEN[I];  // m
+        if (length == 0.0f) continue;
+        if (sizes.NBAR[I] == 0)
+            summary.write(kCircularRow, {sizes.WIDTH[I], length});
+        else
+            summary.write(kBoxRow, {sizes.NBAR[I], sizes.WIDTH[I], sizes.HEIGHT[I], length});
+        TOTAL = static_cast<float>(static_cast<double>(TOTAL) + static_cast<double>(length));
+    }
+    summary.write(kTotalLine, {TOTAL});
+}
 
 }  // namespace talm
