@@ -1,14 +1,292 @@
 #include "network/part_reader.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics/errors.h"
+#include "diagnostics/message_table.h"
+
 namespace talm {
 
-void READF(TextReader&, RecordStore<ControlRecord>&, PipeTable&, Console&, std::int32_t& NPIPE, char& PART,
-           std::int32_t& MORE, float) {
-    NPIPE = 0;
-    PART = ' ';
-    MORE = 0;
+namespace {
+
+const Format kPartMarkFormat("(A1)");
+const Format kPipeFormat("(2A5,2F8.2,2F7.2,A12,A1)");
+const Format kControlFormat("(53X,2F6.2,2F10.7,2F8.2,F6.3,F8.3,F6.3)");
+const Format kNodesFormat("(2A5)");
+const Format kEndMarkFormat("(A5)");
+
+constexpr std::string_view kPartEnd = "ENDPT";
+constexpr std::string_view kFileEnd = "ENDFL";
+constexpr char kControlMark = 'B';
+const std::string kBlankNode(kNodeLength, ' ');
+
+std::string_view one(const char& c) { return std::string_view(&c, 1); }
+
+// Records of a stop: the bell record, then the list-directed message records.
+class StopRecords {
+public:
+    StopRecords() { add({one(kBell)}); }
+    StopRecords& add(std::initializer_list<Console::ListItem> items) {
+        const std::string text = Console::listText(items);
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t nl = text.find('\n', start);
+            records_.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
+        return *this;
+    }
+    [[noreturn]] void stop(int message) { throw RunStop(std::move(records_), message); }
+
+private:
+    std::vector<std::string> records_;
+};
+
+// The values of one pipe record while it is read.
+struct PipeRecord {
+    std::string STNUM, FNNUM;
+    float AREA = 0.0f, PLEN = 0.0f, GLST = 0.0f, GLFN = 0.0f;
+    std::string ROAD, MARK;
+};
+
+class PartReader {
+public:
+    PartReader(TextReader& converted, RecordStore<ControlRecord>& controls, PipeTable& pipes, Console& console,
+               float CDEF)
+        : in_(converted), controls_(controls), pipes_(pipes), console_(console), CDEF_(CDEF) {}
+
+    void read(std::int32_t& NPIPE, char& PART, std::int32_t& MORE) {
+        pipes_.clearLinks();
+        NPIPE = 1;
+        MORE = 1;
+        std::string mark;
+        if (!in_.read(kPartMarkFormat, {InItem::chars(mark, 1)})) {
+            StopRecords()
+                .add({"    Error !! No part left in the converted file ", std::string_view(in_.name())})
+                .add({"    The converted file must end with ENDFL; convert the input again."})
+                .stop(0);
+        }
+        PART = mark[0];
+        part_ = PART;
+        console_.list({"  Part ", one(PART), " Reading ...."});
+        readPipes(NPIPE, MORE);
+        buildTree(NPIPE);
+        checkAndListOutlets(NPIPE);
+        console_.list({"  Last out-line count ", pipes_.NOUT});
+    }
+
+private:
+    TextReader& in_;
+    RecordStore<ControlRecord>& controls_;
+    PipeTable& pipes_;
+    Console& console_;
+    float CDEF_;
+    char part_ = ' ';
+
+    std::string partText() const { return std::string(1, part_); }
+
+    void readPipes(std::int32_t& NPIPE, std::int32_t& MORE) {
+        while (true) {
+            const int n = NPIPE;
+            PipeRecord r;
+            const ReadResult got =
+                in_.read(kPipeFormat, {InItem::chars(r.STNUM, kNodeLength), InItem::chars(r.FNNUM, kNodeLength),
+                                       InItem::real(r.AREA), InItem::real(r.PLEN), InItem::real(r.GLST),
+                                       InItem::real(r.GLFN), InItem::chars(r.ROAD, kRoadLength),
+                                       InItem::chars(r.MARK, 1)});
+            if (got.status == ReadStatus::EndOfFile) {
+                StopRecords()
+                    .add({"    Error !! The converted file ends inside part ", std::string_view(partText())})
+                    .add({"    (no ENDPT or ENDFL record); convert the input again."})
+                    .stop(0);
+            }
+            if (got.status == ReadStatus::BadField) dataInputMissing();
+
+            if (r.STNUM == kPartEnd || r.STNUM == kFileEnd) {
+                if (r.STNUM == kFileEnd || lastPartFollows()) MORE = 0;
+                NPIPE = n - 1;
+                return;
+            }
+            if (n > kMaxPipes) {
+                StopRecords()
+                    .add({"    Error !! Part ", std::string_view(partText()), " has more than ",
+                          std::string_view(std::to_string(kMaxPipes)), " pipes."})
+                    .add({"    Split the part into parts of at most ", std::string_view(std::to_string(kMaxPipes)),
+                          " pipes."})
+                    .stop(0);
+            }
+
+            if (r.STNUM == kBlankNode) {
+                if (n == 1) StopRecords().add({kLineStartNotFound, std::string_view(r.FNNUM)}).stop(kMsgStartNotFound);
+                r.STNUM = pipes_.FNNUM[n - 1];
+                r.GLST = pipes_.GLFN[n - 1];
+            }
+            pipes_.STNUM[n] = r.STNUM;
+            pipes_.FNNUM[n] = r.FNNUM;
+            pipes_.AREA[n] = r.AREA;
+            pipes_.PLEN[n] = r.PLEN;
+            pipes_.GLST[n] = r.GLST;
+            pipes_.GLFN[n] = r.GLFN;
+
+            ControlRecord c;
+            c.ROAD = r.ROAD;
+            float CCTL = 0.0f;
+            if (r.MARK[0] == kControlMark) {
+                in_.backspace();
+                const ReadResult again =
+                    in_.read(kControlFormat, {InItem::real(c.HCTL), InItem::real(c.LCTL), InItem::real(c.VCTL),
+                                              InItem::real(c.SCTL), InItem::real(c.OCTL), InItem::real(c.TCTL),
+                                              InItem::real(c.DCTL), InItem::real(c.BCTL), InItem::real(CCTL)});
+                if (!again) dataInputMissing();
+                pipes_.AREA[n] = c.OCTL + pipes_.AREA[n];  // single-precision sum
+            }
+
+            // Runoff-weighted area, with the external area included.
+            const double coefficient = CCTL == 0.0f ? static_cast<double>(CDEF_) : static_cast<double>(CCTL);
+            pipes_.CAREA[n] = static_cast<float>(static_cast<double>(pipes_.AREA[n]) * coefficient);
+
+            if (c.HCTL != 0.0f && c.LCTL != 0.0f)
+                StopRecords().add({kLineControlInvalid, std::string_view(pipes_.FNNUM[n])}).stop(kMsgControlSign);
+            if (c.DCTL != 0.0f && c.BCTL != 0.0f)
+                StopRecords().add({kLineControlInvalid, std::string_view(pipes_.FNNUM[n])}).stop(kMsgControlDB);
+            if (!(pipes_.PLEN[n] > 0.0f)) {
+                StopRecords()
+                    .add({"    Error !! Pipe length is not positive ", std::string_view(pipes_.STNUM[n]), " - ",
+                          std::string_view(pipes_.FNNUM[n])})
+                    .add({"    Give the length in m, with a decimal point (columns 19-26)."})
+                    .stop(0);
+            }
+            if (c.SCTL < 0.0) {
+                StopRecords()
+                    .add({"    Error !! Controll S is below zero ", std::string_view(pipes_.STNUM[n]), " - ",
+                          std::string_view(pipes_.FNNUM[n])})
+                    .add({"    Give the slope S as a positive fraction, or leave it out."})
+                    .stop(0);
+            }
+
+            controls_.write(n, c);
+            NPIPE = n + 1;
+        }
+    }
+
+    // "ENDPT" right before "ENDFL" (or before the end of the file): no part follows.
+    bool lastPartFollows() {
+        std::string next;
+        const ReadResult peek = in_.read(kEndMarkFormat, {InItem::chars(next, kNodeLength)});
+        if (peek.status == ReadStatus::EndOfFile) return true;
+        in_.backspace();
+        return next == kFileEnd;
+    }
+
+    // The record just read cannot be read: its two node numbers name it.
+    [[noreturn]] void dataInputMissing() {
+        in_.backspace();
+        std::string STNUM, FNNUM;
+        in_.read(kNodesFormat, {InItem::chars(STNUM, kNodeLength), InItem::chars(FNNUM, kNodeLength)});
+        StopRecords()
+            .add({kLineDataMissing, std::string_view(STNUM), " - ", std::string_view(FNNUM)})
+            .stop(kMsgDataMissing);
+    }
+
+    void buildTree(std::int32_t NPIPE) {
+        console_.list({"  Struct tree and Checking data ...."});
+        for (int K = 1; K <= NPIPE; ++K) {
+            int J = 0;
+            for (int L = K + 1; L <= NPIPE && J == 0; ++L)
+                if (pipes_.FNNUM[L] == pipes_.STNUM[K]) J = L;
+            for (int L = K - 1; L >= 1 && J == 0; --L)
+                if (pipes_.FNNUM[L] == pipes_.STNUM[K]) J = L;
+            if (J == 0) continue;  // a head pipe
+            pipes_.LINK(1, K) = J;
+            pipes_.LINK(2, J) = K;
+            BRATHE(pipes_, J, K, NPIPE);
+        }
+    }
+
+    void checkAndListOutlets(std::int32_t NPIPE) {
+        pipes_.NOUT = 0;
+        int outlets = 0;
+        for (int K = 1; K <= NPIPE; ++K) {
+            const std::string& S = pipes_.STNUM[K];
+            if (S == pipes_.FNNUM[K]) {
+                StopRecords()
+                    .add({"  ", kLineStartEqualsFinal})
+                    .add({"  ", std::string_view(S), " = ", std::string_view(S)})
+                    .stop(kMsgStartEqualsFinal);
+            }
+            for (int J = K + 1; J <= NPIPE; ++J) {
+                if (S != pipes_.STNUM[J]) continue;
+                StopRecords()
+                    .add({"  ", kLineStartDouble})
+                    .add({"  ", std::string_view(S), " - ", std::string_view(pipes_.FNNUM[K]), "   ",
+                          std::string_view(pipes_.STNUM[J]), " - ", std::string_view(pipes_.FNNUM[J])})
+                    .stop(kMsgStartDouble);
+            }
+            if (pipes_.LINK(2, K) == 0) {
+                ++outlets;
+                if (outlets <= kMaxOutlets) pipes_.OUTLET[outlets] = K;
+            }
+        }
+        if (outlets > kMaxOutlets) {
+            StopRecords()
+                .add({"    Error !! Part ", std::string_view(partText()), " has ",
+                      std::string_view(std::to_string(outlets)), " outlets, more than ",
+                      std::string_view(std::to_string(kMaxOutlets)), "."})
+                .add({"    Split the part into parts of at most ", std::string_view(std::to_string(kMaxOutlets)),
+                      " outlets."})
+                .stop(0);
+        }
+        pipes_.NOUT = outlets;
+        checkEveryPipeReached(NPIPE);
+    }
+
+    // Every pipe must lie in the tree of an outlet; pipes in a closed loop, or
+    // draining only into one, would never be designed.
+    void checkEveryPipeReached(std::int32_t NPIPE) {
+        std::vector<bool> reached(static_cast<std::size_t>(NPIPE) + 1, false);
+        std::vector<int> pending;
+        for (int o = 1; o <= pipes_.NOUT; ++o) {
+            pending.push_back(pipes_.OUTLET[o]);
+            while (!pending.empty()) {
+                const int k = pending.back();
+                pending.pop_back();
+                if (reached[static_cast<std::size_t>(k)]) continue;
+                reached[static_cast<std::size_t>(k)] = true;
+                for (int up = pipes_.LINK(1, k); up != 0 && !reached[static_cast<std::size_t>(up)];
+                     up = pipes_.LINK(3, up))
+                    pending.push_back(up);
+            }
+        }
+        for (int K = 1; K <= NPIPE; ++K) {
+            if (reached[static_cast<std::size_t>(K)]) continue;
+            StopRecords()
+                .add({"    Error !! Pipe ", std::string_view(pipes_.STNUM[K]), " - ",
+                      std::string_view(pipes_.FNNUM[K]), " drains to no outlet of part ",
+                      std::string_view(partText())})
+                .add({"    (its pipes form a closed loop); correct the node numbers."})
+                .stop(0);
+        }
+    }
+};
+
+}  // namespace
+
+void READF(TextReader& converted, RecordStore<ControlRecord>& controls, PipeTable& pipes, Console& console,
+           std::int32_t& NPIPE, char& PART, std::int32_t& MORE, float CDEF) {
+    PartReader(converted, controls, pipes, console, CDEF).read(NPIPE, PART, MORE);
 }
 
-void BRATHE(PipeTable&, std::int32_t, std::int32_t, std::int32_t) {}
+void BRATHE(PipeTable& pipes, std::int32_t J, std::int32_t K, std::int32_t N) {
+    std::int32_t LAST = J;
+    for (std::int32_t L = 1; L <= N; ++L) {
+        if (L == J || pipes.FNNUM[L] != pipes.STNUM[K]) continue;
+        pipes.LINK(3, LAST) = L;
+        pipes.LINK(2, L) = K;
+        LAST = L;
+    }
+}
 
 }  // namespace talm
