@@ -1,1 +1,351 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design/accumulate.h"
+#include "design/design_pass.h"
+#include "diagnostics/errors.h"
+#include "header/header_reader.h"
+#include "hydraulics/section_hydraulics.h"
+#include "network/record_stores.h"
+
+namespace talm {
+namespace {
+
+std::string node(const std::string& name) {
+    std::string n = name;
+    n.resize(kNodeLength, ' ');
+    return n;
+}
+
+// One part built by hand: Korean practice parameters (Talbot 6378/(t+34),
+// Manning n = 0.013, 0.8-3.0 m/s, cover 1.0 m, crown to crown) and the
+// concrete pipe series 0.30-1.50 m.
+struct Part {
+    DesignParams P;
+    SizeTable S;
+    std::unique_ptr<PipeTable> T = std::make_unique<PipeTable>();
+    MemoryRecordStore<ControlRecord> controls;
+    MemoryRecordStore<ResultRecord> results;
+    DesignState st;
+    std::istringstream in;
+    std::ostringstream out;
+    Console console{in, out};
+    std::int32_t NPIPE = 0;
+
+    Part() {
+        P.IFINT = 1;
+        for (int k = 1; k <= 3; ++k) {
+            P.RA[k] = 6378.0f;
+            P.RB[k] = 34.0f;
+            P.RC[k] = 0.0f;
+        }
+        P.IFCIR = P.IFBOX = 1;
+        P.IRPT = 0;
+        P.ICONN = 1;
+        P.CDEF = 0.65f;
+        P.TDEF = 7.0f;
+        P.VMAX = 3.0f;
+        P.VMIN = 0.8f;
+        P.COVMIN = 1.0f;
+        setPipes({{0.30f, 0.020f}, {0.35f, 0.024f}, {0.40f, 0.030f}, {0.45f, 0.030f}, {0.50f, 0.035f},
+                  {0.60f, 0.047f}, {0.70f, 0.050f}, {0.80f, 0.058f}, {0.90f, 0.062f}, {1.00f, 0.075f},
+                  {1.20f, 0.095f}, {1.50f, 0.105f}});
+    }
+
+    void setPipes(const std::vector<std::pair<float, float>>& pipes) {
+        S = SizeTable{};
+        for (const auto& [d, t] : pipes) {
+            const int i = ++S.NCIR;
+            S.WIDTH[i] = S.HEIGHT[i] = d;
+            S.THICK[i] = t;
+            S.ISET[i] = 1;
+            S.ROUGH[i] = 0.013f;
+            computeSectionProperties(S, i);
+        }
+        S.NSIZE = S.NCIR;
+    }
+
+    int addPipe(const std::string& from, const std::string& to, float area, float length, float groundStart,
+                float groundEnd, ControlRecord ctl = {}) {
+        const int n = ++NPIPE;
+        T->STNUM[n] = node(from);
+        T->FNNUM[n] = node(to);
+        T->AREA[n] = area + ctl.OCTL;
+        T->PLEN[n] = length;
+        T->GLST[n] = groundStart;
+        T->GLFN[n] = groundEnd;
+        T->CAREA[n] = static_cast<float>(static_cast<double>(P.CDEF) * static_cast<double>(T->AREA[n]));
+        controls.write(n, ctl);
+        return n;
+    }
+
+    // Tree links as the part reader builds them: the nearest following pipe
+    // ending at K's start node first, else the nearest preceding one, then
+    // the others in increasing index.
+    void link() {
+        T->clearLinks();
+        for (int K = 1; K <= NPIPE; ++K) {
+            int J = 0;
+            for (int j = K + 1; j <= NPIPE && J == 0; ++j)
+                if (T->FNNUM[j] == T->STNUM[K]) J = j;
+            for (int j = K - 1; j >= 1 && J == 0; --j)
+                if (T->FNNUM[j] == T->STNUM[K]) J = j;
+            if (J == 0) continue;
+            T->LINK(1, K) = J;
+            T->LINK(2, J) = K;
+            int last = J;
+            for (int L = 1; L <= NPIPE; ++L) {
+                if (L != J && T->FNNUM[L] == T->STNUM[K]) {
+                    T->LINK(3, last) = L;
+                    T->LINK(2, L) = K;
+                    last = L;
+                }
+            }
+        }
+        for (int K = 1; K <= NPIPE; ++K)
+            if (T->LINK(2, K) == 0) T->OUTLET[++T->NOUT] = K;
+    }
+
+    void design() {
+        link();
+        designPart(P, S, *T, NPIPE, controls, results, console, st);
+    }
+
+    ResultRecord result(int i) { return results.read(i); }
+    float coverAtEnd(int i) const { return T->GLFN[i] - T->CRFN[i] - S.THICK[T->ISIZE[i]]; }
+};
+
+class DesignFixture : public ::testing::Test, public Part {};
+
+// Catches a wrong design order: every pipe after the pipes flowing into it,
+// upstream pipes in chain order (nearest following, else nearest preceding,
+// then increasing index), trees in outlet order.
+TEST_F(DesignFixture, WalkOrderAndCumulativeAreas) {
+    addPipe("A", "B", 0.10f, 40.0f, 21.0f, 20.6f);  // 1
+    addPipe("C", "B", 0.20f, 40.0f, 21.0f, 20.6f);  // 2
+    addPipe("B", "D", 0.30f, 40.0f, 20.6f, 20.2f);  // 3: upstream chain 2, 1
+    addPipe("E", "D", 0.40f, 40.0f, 21.0f, 20.2f);  // 4
+    addPipe("D", "F", 0.50f, 40.0f, 20.2f, 19.8f);  // 5: upstream chain 4, 3
+    addPipe("X", "Y", 0.60f, 40.0f, 21.0f, 20.6f);  // 6: a second tree
+    design();
+
+    std::vector<std::string> order;
+    const std::string text = out.str();
+    for (std::size_t p = text.find("Pipe Line  =   "); p != std::string::npos; p = text.find("Pipe Line  =   ", p + 1))
+        order.push_back(text.substr(p + 15, 1));
+    EXPECT_EQ(order, (std::vector<std::string>{"E", "C", "A", "B", "D", "X"}));
+    EXPECT_EQ(text.substr(0, 2), "\r ");  // each progress line overwrites the last
+
+    EXPECT_NEAR(T->SAREA[3], 0.6, 1e-6);
+    EXPECT_NEAR(T->SAREA[5], 1.5, 1e-6);
+    EXPECT_NEAR(T->CAREA[5], 0.65 * 1.5, 1e-6);
+    EXPECT_NEAR(T->SAREA[6], 0.6, 1e-6);
+    // Inlet time of a junction pipe: the latest arrival of its upstream pipes.
+    const double arrival = std::max(T->TIN[1] + T->TFLOW[1], T->TIN[2] + T->TFLOW[2]);
+    EXPECT_FLOAT_EQ(T->TIN[3], static_cast<float>(arrival));
+    // A pipe starts no smaller than its largest upstream size.
+    EXPECT_GE(T->ISIZE[5], std::max(T->ISIZE[4], T->ISIZE[3]));
+}
+
+// Catches errors in the rational method and the flow time: a head pipe that
+// fits at the ground slope, checked against a hand calculation.
+TEST_F(DesignFixture, HeadPipeAtGroundSlopeByHand) {
+    addPipe("M1", "M2", 0.30f, 50.0f, 20.0f, 19.4f);
+    design();
+    const ResultRecord r = result(1);
+    // First estimate: t = 7 + 50/180, I = 6378/(t+34), Q = 0.65 I 0.3/360,
+    // A = Q/3 = 0.0279 m2 -> the 0.30 m pipe (0.0707 m2).
+    EXPECT_EQ(T->ISIZE[1], 1);
+    // V = 0.075^(2/3) 0.012^(1/2) / 0.013 = 1.49861 m/s, T2 = 50/(60 V),
+    // I = 6378/(7 + T2 + 34), Q1 = 0.65 I 0.3/360.
+    EXPECT_NEAR(r.VACT, 1.498608, 2e-5);
+    EXPECT_NEAR(r.VFULL, r.VACT, 1e-12);
+    EXPECT_NEAR(T->TFLOW[1], 0.556072, 1e-5);
+    EXPECT_NEAR(r.RINT, 153.4794, 1e-3);
+    EXPECT_NEAR(r.Q1, 0.0831347, 1e-6);
+    EXPECT_NEAR(r.SLOPE, 0.012, 1e-6);
+    EXPECT_EQ(r.IVLIM, 0);
+    EXPECT_FLOAT_EQ(r.CAVG, 0.65f);
+    // Head pipe: cover exactly the minimum over the outside top at the start.
+    EXPECT_EQ(T->CRST[1], static_cast<float>(20.0 - 1.0 - static_cast<double>(0.02f)));
+    EXPECT_NEAR(T->CRFN[1], 18.98 - 50.0 * 0.012, 1e-4);
+    EXPECT_NEAR(r.DROP, 0.0, 1e-4);
+}
+
+// Catches a velocity limit not applied: steep ground holds the velocity just
+// under the maximum, flattens the slope, and the missing cover stays a drop.
+TEST_F(DesignFixture, VelocityHeldToMaximumKeepsDrop) {
+    addPipe("M1", "M2", 0.30f, 50.0f, 30.0f, 20.0f);
+    design();
+    const ResultRecord r = result(1);
+    EXPECT_EQ(r.IVLIM, 1);
+    EXPECT_NEAR(r.VACT, 3.0 * (1.0 - 1e-4), 1e-9);
+    // S = (n V / R^(2/3))^2 with R = 0.075 m.
+    const double S = std::pow(0.013 * 2.9997 / std::pow(0.075, 2.0 / 3.0), 2.0);
+    EXPECT_NEAR(r.SLOPE, S, 1e-6);
+    const double crst = 30.0 - 1.0 - 0.02;
+    const double crfnAtSlope = crst - 50.0 * S;
+    const double drop = 1.0 - (20.0 - crfnAtSlope - 0.02);
+    EXPECT_NEAR(r.DROP, drop, 1e-4);
+    EXPECT_NEAR(T->CRFN[1], 20.0 - 1.0 - 0.02, 1e-4);  // end at the minimum cover after the drop
+}
+
+// Catches a minimum velocity not enforced: flat ground gets the slope that
+// reaches the minimum velocity plus its margin.
+TEST_F(DesignFixture, VelocityRaisedToMinimumSteepensSlope) {
+    addPipe("M1", "M2", 0.15f, 50.0f, 20.0f, 20.0f);
+    design();
+    const ResultRecord r = result(1);
+    EXPECT_EQ(r.IVLIM, 2);
+    const double v = static_cast<double>(0.8f) * (1.0 + static_cast<double>(1e-4f));
+    EXPECT_NEAR(r.VACT, v, 1e-12);
+    const double S = std::pow(0.013 * v / std::pow(0.075, 2.0 / 3.0), 2.0);
+    EXPECT_NEAR(r.SLOPE, S, 1e-7);
+    EXPECT_NEAR(T->CRFN[1], 18.98 - 50.0 * S, 1e-4);
+    EXPECT_EQ(r.DROP, 0.0f);
+}
+
+// Catches wrong junction levels: crown to crown takes the lowest upstream
+// invert's crown; a larger downstream pipe with a thicker wall then misses
+// cover at its end, which is turned into a steeper slope (no drop left).
+TEST_F(DesignFixture, CrownJunctionAndMissingCoverBecomesSlope) {
+    addPipe("A", "C", 0.20f, 50.0f, 20.0f, 19.4f);   // 1: 0.30 m
+    addPipe("B", "C", 0.20f, 50.0f, 20.5f, 19.4f);   // 2: 0.30 m, steeper, same end
+    addPipe("C", "D", 0.10f, 60.0f, 19.4f, 18.68f);  // 3: 0.35 m at the ground slope
+    design();
+    const int low = (T->CRFN[1] - S.HEIGHT[T->ISIZE[1]] <= T->CRFN[2] - S.HEIGHT[T->ISIZE[2]]) ? 1 : 2;
+    EXPECT_EQ(T->CRST[3], T->CRFN[low]);
+    ASSERT_GT(S.THICK[T->ISIZE[3]], S.THICK[T->ISIZE[low]]);
+    const ResultRecord r = result(3);
+    EXPECT_NEAR(r.DROP, 0.0, 1e-4);
+    EXPECT_NEAR(coverAtEnd(3), 1.0, 1e-4);
+    // The 4 mm of extra wall, taken up by the slope over 60 m.
+    EXPECT_NEAR(r.SLOPE, (19.4 - 18.68) / 60.0 + (0.024 - 0.020) / 60.0, 2e-6);
+    // Invariant of a finished pipe: CRFN = CRST - DROP - PLEN SLOPE.
+    EXPECT_NEAR(T->CRFN[3], T->CRST[3] - r.DROP - 60.0 * r.SLOPE, 1e-4);
+}
+
+// Catches the centre-line rule: the centre lines meet, so the downstream
+// crown lies higher by half the difference in height.
+TEST_F(DesignFixture, CentreLineJunction) {
+    P.ICONN = 2;
+    addPipe("A", "C", 0.30f, 50.0f, 20.0f, 19.4f);
+    addPipe("C", "D", 1.20f, 60.0f, 19.4f, 18.68f);
+    design();
+    ASSERT_GT(T->ISIZE[2], T->ISIZE[1]);
+    const double expected =
+        static_cast<double>(T->CRFN[1]) - S.HEIGHT[T->ISIZE[1]] / 2.0 + S.HEIGHT[T->ISIZE[2]] / 2.0;
+    EXPECT_NEAR(T->CRST[2], expected, 1e-5);
+}
+
+// Catches a capacity test skipped: every designed pipe carries its flow at
+// the full-section velocity, within the velocity limits.
+TEST_F(DesignFixture, CapacityAndLimitsHoldOnAChain) {
+    float ground = 30.0f;
+    std::string from = "N0";
+    for (int i = 1; i <= 12; ++i) {
+        const std::string to = "N" + std::to_string(i);
+        addPipe(from, to, 0.8f, 60.0f, ground, ground - 0.3f);
+        ground -= 0.3f;
+        from = to;
+    }
+    design();
+    for (int i = 1; i <= 12; ++i) {
+        SCOPED_TRACE(i);
+        const ResultRecord r = result(i);
+        EXPECT_LE(r.Q1, static_cast<double>(S.SECA[T->ISIZE[i]]) * r.VFULL * (1 + 1e-9));
+        EXPECT_LE(r.VACT, 3.0);
+        EXPECT_GE(r.VACT, 0.8);
+        EXPECT_GE(coverAtEnd(i), 1.0 - 1e-4);
+        if (i > 1) EXPECT_GE(T->ISIZE[i], T->ISIZE[i - 1]);
+    }
+}
+
+ControlRecord controlled(void (*set)(ControlRecord&)) {
+    ControlRecord c;
+    set(c);
+    return c;
+}
+
+struct ErrorCase {
+    const char* what;
+    int message;     // number passed to the message routine
+    bool partError;  // error procedure (true) or immediate stop (false)
+    void (*setup)(Part&);
+};
+
+// Catches each design error path reaching the user with its message number
+// and the right kind of ending. Ground 20.0 -> 19.4 m over 50 m (slope 0.012)
+// unless a case says otherwise; the 0.30 m pipe carries 0.106 m3/s there.
+TEST(DesignErrors, EachErrorPathHasItsMessage) {
+    const ErrorCase cases[] = {
+        {"V, S and D given", 12, true,
+         [](Part& p) { p.addPipe("A", "B", 0.1f, 50, 20, 19.4f, controlled([](ControlRecord& c) { c.VCTL = 1.0; c.SCTL = 0.01; c.DCTL = 0.3f; })); }},
+        {"V and D given, the pipe too small at V", 14, true,
+         [](Part& p) { p.addPipe("A", "B", 0.3f, 50, 20, 19.4f, controlled([](ControlRecord& c) { c.VCTL = 0.5; c.DCTL = 0.3f; })); }},
+        {"S and D given, velocity below the minimum", 10, true,
+         [](Part& p) { p.addPipe("A", "B", 0.1f, 50, 20, 19.4f, controlled([](ControlRecord& c) { c.SCTL = 1e-5; c.DCTL = 0.3f; })); }},
+        {"S given, velocity above the maximum", 13, true,
+         [](Part& p) { p.addPipe("A", "B", 0.1f, 50, 20, 19.4f, controlled([](ControlRecord& c) { c.SCTL = 0.2; })); }},
+        {"S and D given, flow does not fit", 17, true,
+         [](Part& p) { p.addPipe("A", "B", 1.0f, 50, 20, 19.4f, controlled([](ControlRecord& c) { c.SCTL = 0.005; c.DCTL = 0.3f; })); }},
+        {"D given, flow does not fit even at the maximum", 16, true,
+         [](Part& p) { p.addPipe("A", "B", 2.0f, 50, 20, 19.4f, controlled([](ControlRecord& c) { c.DCTL = 0.3f; })); }},
+        {"S given, no larger size", 15, true,
+         [](Part& p) {
+             p.setPipes({{0.30f, 0.020f}});
+             p.addPipe("A", "B", 0.5f, 50, 20, 19.4f, controlled([](ControlRecord& c) { c.SCTL = 0.005; }));
+         }},
+        {"end below the required crown with S given", 19, true,
+         [](Part& p) { p.addPipe("A", "B", 0.1f, 50, 20, 19.4f, controlled([](ControlRecord& c) { c.SCTL = 0.01; c.HCTL = 19.5f; })); }},
+        {"required crown above the start crown", 20, true,
+         [](Part& p) { p.addPipe("A", "B", 0.1f, 50, 20, 19.3f, controlled([](ControlRecord& c) { c.HCTL = 19.5f; })); }},
+        {"velocity raised to the minimum, no larger size for the required crown", 21, true,
+         [](Part& p) {
+             p.setPipes({{0.30f, 0.020f}});
+             p.addPipe("A", "B", 0.1f, 50, 20, 20, controlled([](ControlRecord& c) { c.HCTL = 19.5f; }));
+         }},
+        {"velocity raised to the minimum, D given, required crown above the end", 22, true,
+         [](Part& p) { p.addPipe("A", "B", 0.1f, 50, 20, 20, controlled([](ControlRecord& c) { c.HCTL = 19.5f; c.DCTL = 0.3f; })); }},
+        {"required invert rises with every larger size until the slope is gone", 23, true,
+         [](Part& p) { p.addPipe("A", "B", 0.05f, 50, 20, 20, controlled([](ControlRecord& c) { c.LCTL = 18.6f; })); }},
+        {"V given, actual velocity below the minimum", 3, true,
+         [](Part& p) {
+             p.P.IRPT = 1;
+             p.addPipe("A", "B", 0.02f, 50, 20, 19.4f, controlled([](ControlRecord& c) { c.VCTL = 0.9; }));
+         }},
+        {"D not among the circular sizes", 8, false,
+         [](Part& p) { p.addPipe("A", "B", 0.1f, 50, 20, 19.4f, controlled([](ControlRecord& c) { c.DCTL = 0.65f; })); }},
+        {"B not among the box products", 9, false,
+         [](Part& p) { p.addPipe("A", "B", 0.1f, 50, 20, 19.4f, controlled([](ControlRecord& c) { c.BCTL = 6.0f; })); }},
+        {"first estimate larger than every size", 15, false,
+         [](Part& p) {
+             p.setPipes({{0.30f, 0.020f}});
+             p.addPipe("A", "B", 100.0f, 50, 20, 19.4f);
+         }},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Part part;
+        c.setup(part);
+        try {
+            part.design();
+            ADD_FAILURE() << "no error";
+        } catch (const PartError& e) {
+            EXPECT_TRUE(c.partError);
+            EXPECT_EQ(e.message(), c.message);
+        } catch (const RunStop& e) {
+            EXPECT_FALSE(c.partError);
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_FALSE(part.results.has(1));  // no result record for the failed pipe
+    }
+}
+
+}  // namespace
+}  // namespace talm
