@@ -271,6 +271,9 @@ private:
     // ---- second stage: actual velocity and limits ------------------------
 
     void actualVelocity() {
+        // A pipe without flow (no catchment at all) has no part-full depth:
+        // it keeps its full-section velocity.
+        if (st.Q1 <= 0.0) return;
         for (int ITER = 1; ITER <= kActualVelocityPasses; ++ITER) {
             st.AREQ = st.Q1 / st.VACT;
             double PWET;
