@@ -1,1 +1,395 @@
+// Record layer: number rules of I and F input, F/I/A output, literals and
+// repeats, record positioning, console carriage control, list-directed lines,
+// direct-access work files and code page 949 bytes.
+//
+// One table: every row runs one small action, renders what came out as text
+// and compares it with the value worked out by hand (or, for the code page 949
+// bytes, taken from an independent cp949 codec).
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "records/console.h"
+#include "records/cp949.h"
+#include "records/direct_file.h"
+#include "records/fixed_io.h"
+#include "records/format.h"
+#include "records/record_error.h"
+#include "records/text_file.h"
+#include "test_support.h"
+
+namespace talm {
+namespace {
+
+std::string show(std::int32_t v) { return "i:" + std::to_string(v); }
+std::string show(float v) {
+    char b[64];
+    std::snprintf(b, sizeof b, "f:%.9g", static_cast<double>(v));
+    return b;
+}
+std::string show(double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, "d:%.17g", v);
+    return b;
+}
+
+std::string hex(std::string_view bytes) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        if (!out.empty()) out += ' ';
+        out += b;
+    }
+    return out;
+}
+
+// Reads one record group of `text` with `spec` into items of the kinds given
+// ('I' integer, 'F' single real, 'D' double real, 'A' 12-character text) and
+// renders the values, the record that a following read would start at, or the
+// record layer's report.
+std::string readWith(const char* spec, const std::string& text, const std::string& kinds) {
+    TextReader reader = TextReader::fromText("T.DAT", text);
+    std::vector<std::int32_t> ints(kinds.size());
+    std::vector<float> singles(kinds.size());
+    std::vector<double> doubles(kinds.size());
+    std::vector<std::string> texts(kinds.size());
+    std::vector<InItem> items;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        switch (kinds[k]) {
+            case 'I': items.push_back(InItem::integer(ints[k])); break;
+            case 'F': items.push_back(InItem::real(singles[k])); break;
+            case 'D': items.push_back(InItem::real(doubles[k])); break;
+            default: items.push_back(InItem::chars(texts[k], 12)); break;
+        }
+    }
+    ReadResult r = readFormatted(reader, Format(spec), std::span<const InItem>(items));
+    if (!r) return reader.describe(r);
+    std::string out;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (!out.empty()) out += ' ';
+        switch (kinds[k]) {
+            case 'I': out += show(ints[k]); break;
+            case 'F': out += show(singles[k]); break;
+            case 'D': out += show(doubles[k]); break;
+            default: out += "a:[" + texts[k] + "]"; break;
+        }
+    }
+    auto next = reader.nextRecord();
+    return out + " | next " + (next ? "[" + std::string(*next) + "]" : std::string("end"));
+}
+
+// Records of one formatted write joined by "\n"; "\\" marks a record left open.
+std::string writeWith(const std::string& spec, std::initializer_list<OutItem> items) {
+    FormattedOutput out = writeFormatted(Format(spec), items);
+    std::string all;
+    for (std::size_t i = 0; i < out.records.size(); ++i) all += (i ? "\n" : "") + out.records[i];
+    return out.leftOpen ? all + "\\" : all;
+}
+
+// What a console shows for the actions done on it.
+std::string onConsole(const std::function<void(Console&)>& actions) {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(in, out);
+    actions(console);
+    return out.str();
+}
+
+// A screen: "\n" goes to the start of a new line, "\r" to the start of the
+// current one, and other characters overwrite at the cursor.
+std::vector<std::string> screen(const std::string& shown) {
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (char c : shown) {
+        if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else if (c == '\r') {
+            column = 0;
+        } else {
+            std::string& line = lines.back();
+            if (line.size() <= column) line.resize(column + 1, ' ');
+            line[column++] = c;
+        }
+    }
+    return lines;
+}
+
+std::string fileBytes(const std::filesystem::path& path) { return test::readFile(path); }
+
+struct Case {
+    const char* fault;                  // the fault this row catches
+    std::function<std::string()> run;   // the action, rendered as text
+    std::string expected;               // worked out by hand
+};
+
+std::vector<Case> recordCases() {
+    const std::string seventy(70, 'x');
+    return {
+        // --- number rules on input ---
+        {"blank before a real with a point is not skipped", [] { return readWith("(F5.2)", " 12.5", "F"); },
+         show(12.5f) + " | next end"},
+        {"blank behind a real with a point changes its value", [] { return readWith("(F5.2)", "12.5 ", "F"); },
+         show(12.5f) + " | next end"},
+        {"digits without a point do not take the last d as decimals", [] { return readWith("(F5.2)", "   15", "F"); },
+         show(0.15f) + " | next end"},
+        {"blanks behind digits are not counted as zeros", [] { return readWith("(F5.2)", "15   ", "F"); },
+         show(150.0f) + " | next end"},
+        {"blank-filled integer field misread", [] { return readWith("(I5)", "    1", "I"); }, show(1) + " | next end"},
+        {"blanks behind an integer are not zeros", [] { return readWith("(I5)", "1    ", "I"); },
+         show(10000) + " | next end"},
+        {"columns beyond the end of a short line count as zeros",
+         [] { return readWith("(3X,I5)", "   1", "I"); }, show(1) + " | next end"},
+        {"blanks inside a short line stop counting as zeros",
+         [] { return readWith("(3X,I5)", "   1  ", "I"); }, show(100) + " | next end"},
+        {"field wholly beyond the record is not zero", [] { return readWith("(10X,I5)", "abc", "I"); },
+         show(0) + " | next end"},
+        {"leading minus sign of an integer lost", [] { return readWith("(I5)", "  -12", "I"); }, show(-12) + " | next end"},
+        {"blanks between sign and digits not zeros", [] { return readWith("(I5)", "-  12", "I"); },
+         show(-12) + " | next end"},
+        {"sign of an implied-decimal real lost", [] { return readWith("(F5.2)", "  -15", "F"); },
+         show(-0.15f) + " | next end"},
+        {"plus sign rejected", [] { return readWith("(F6.2)", " +1.25", "F"); }, show(1.25f) + " | next end"},
+        {"a comma does not end the field, or the next field does not start behind it",
+         [] { return readWith("(3I5)", "1,22,333", "III"); }, show(1) + " " + show(22) + " " + show(333) + " | next end"},
+        {"comma in real fields: later fields not shifted",
+         [] { return readWith("(2F8.2,I3)", "1.5,2,  7", "FFI"); },
+         show(1.5f) + " " + show(0.02f) + " " + show(7) + " | next end"},
+        {"decimal text rounded twice (through double) into a single real",
+         [] { return readWith("(F20.5)", "  1.0000000596046448", "F"); },
+         show(std::nextafter(1.0f, 2.0f)) + " | next end"},
+        {"double item read in single precision", [] { return readWith("(F20.5)", "0.1", "D"); },
+         show(0.1) + " | next end"},
+        {"A field shorter than the item not padded with blanks behind",
+         [] { return readWith("(2X,A5)", "  ABCDEFG", "A"); }, "a:[ABCDE       ] | next end"},
+        // --- record positioning on input ---
+        {"(46X,I5,//) does not take columns 47-51 of the first line or does not pass three lines",
+         [] { return readWith("(46X,I5,//)", std::string(46, ' ') + "   42\r\nsecond\r\nthird\r\nfourth\r\n", "I"); },
+         show(42) + " | next [fourth]"},
+        {"(//) does not pass over three lines", [] { return readWith("(//)", "1\r\n2\r\n3\r\n4\r\n", ""); },
+         " | next [4]"},
+        {"(/,23X,I5) takes the value from the first line, not the second",
+         [] { return readWith("(/,23X,I5)", "free line\r\n" + std::string(23, ' ') + "    7\r\nnext\r\n", "I"); },
+         show(7) + " | next [next]"},
+        {"a lone LF does not end a record, or CR stays in the record",
+         [] { return readWith("(A,/,A,/,A)", "one\ntwo\r\nthree", "AAA"); },
+         "a:[one         ] a:[two         ] a:[three       ] | next end"},
+        // --- record layer's reports ---
+        {"unreadable field report lacks the file, line or columns",
+         [] { return readWith("(/,23X,I5)", "first\r\n" + std::string(23, ' ') + "  x1\r\n", "I"); },
+         "File T.DAT, line 2, columns 24-28: \"  x1\" cannot be read as a number"},
+        {"end of file inside a read not reported",
+         [] { return readWith("(//)", "1\r\n2\r\n", ""); },
+         "File T.DAT: end of file reached after line 2; more lines were expected"},
+        // --- F output ---
+        {"zero before the point, or padding wrong", [] { return writeWith("(F9.3)", {0.5}); }, "     .500"},
+        {"zero written as 0.00", [] { return writeWith("(F9.2)", {0.0}); }, "      .00"},
+        {"minus sign not directly before the point", [] { return writeWith("(F6.2)", {-0.25}); }, "  -.25"},
+        {"sign kept on a value that rounds to zero", [] { return writeWith("(F6.2)", {-0.001}); }, "   .00"},
+        {"sign kept on minus zero", [] { return writeWith("(F6.2)", {-0.0}); }, "   .00"},
+        {"value too wide not replaced by asterisks", [] { return writeWith("(F9.2)", {1.0e7}); }, "*********"},
+        {"rounding up into a wider value not caught", [] { return writeWith("(F8.2)", {99999.996}); }, "********"},
+        {"negative value that just fits refused", [] { return writeWith("(F7.1)", {-1234.5}); }, "-1234.5"},
+        {"negative value one column too wide printed", [] { return writeWith("(F7.1)", {-12345.5}); }, "*******"},
+        {"exact tie .125 not rounded to even", [] { return writeWith("(F5.2)", {0.125}); }, "  .12"},
+        {"exact tie .375 not rounded to even", [] { return writeWith("(F5.2)", {0.375}); }, "  .38"},
+        {"2.675 rounded as decimal text instead of its binary value (below the tie)",
+         [] { return writeWith("(F6.2)", {2.675}); }, "  2.67"},
+        {"9.995 rounded as decimal text instead of its binary value",
+         [] { return writeWith("(F5.2)", {9.995}); }, " 9.99"},
+        {"single item rounded as its shortest decimal instead of its binary value",
+         [] { return writeWith("(F12.9)", {0.1f}); }, "  .100000001"},
+        // --- I, A, literals, repeats, slashes, tabs ---
+        {"integer not right-justified", [] { return writeWith("(I5)", {std::int32_t{57}}); }, "   57"},
+        {"negative integer misplaced", [] { return writeWith("(I4)", {std::int32_t{-3}}); }, "  -3"},
+        {"integer too wide not asterisks", [] { return writeWith("(I5)", {std::int32_t{123456}}); }, "*****"},
+        {"minus sign not counted in the width", [] { return writeWith("(I4)", {std::int32_t{-1234}}); }, "****"},
+        {"Aw wider than the item: blanks not in front", [] { return writeWith("(A5)", {std::string_view("AB")}); },
+         "   AB"},
+        {"Aw narrower than the item: not the first w characters",
+         [] { return writeWith("(A3)", {std::string_view("ABCDEF")}); }, "ABC"},
+        {"A without width changes the item", [] { return writeWith("(A)", {std::string_view("AB ")}); }, "AB "},
+        {"nH literal wrong", [] { return writeWith("(5HENDPT)", {}); }, "ENDPT"},
+        {"doubled apostrophe in a literal", [] { return writeWith("('it''s',1X,A)", {std::string_view("x")}); },
+         "it's x"},
+        {"H text with a blank, counts", [] {
+             return writeWith("(I7,2H @,F5.2,2H x,F5.2,F19.2)",
+                              {std::int32_t{2}, 2.0f, 1.5f, 123.4});
+         },
+         "      2 @ 2.00 x 1.50             123.40"},
+        {"H count taken as characters, not code page 949 bytes",
+         [] { return writeWith(toCp949("(6X,34(1H-),/,7X,11H합       계,F22.2)"), {1234.5f}); },
+         std::string(6, ' ') + std::string(34, '-') + "\n" + std::string(7, ' ') + "\xC7\xD5" + std::string(7, ' ') +
+             "\xB0\xE8" + std::string(15, ' ') + "1234.50"},
+        {"apostrophe literal in code page 949 not kept byte for byte",
+         [] { return writeWith(toCp949("(2X,'관  정  고',A)"), {std::string_view("|")}); },
+         "  \xB0\xFC  \xC1\xA4  \xB0\xED|"},
+        {"repeated group not repeated, or literal after the last item lost",
+         [] {
+             return writeWith("(2(I2,'|'),I2)", {std::int32_t{1}, std::int32_t{2}, std::int32_t{3}});
+         },
+         " 1| 2| 3"},
+        {"repeat count of a descriptor ignored", [] { return writeWith("(3F5.1)", {1.0f, 2.0f, 3.0f}); },
+         "  1.0  2.0  3.0"},
+        {"slash does not begin a new record", [] { return writeWith("(I2,/,I2)", {std::int32_t{1}, std::int32_t{2}}); },
+         " 1\n 2"},
+        {"(//) does not write three records", [] { return writeWith("(//)", {}); }, "\n\n"},
+        {"backslash does not leave the record open", [] { return writeWith("(A\\)", {std::string_view("X")}); },
+         "X\\"},
+        {"T does not move back to a column", [] {
+             return writeWith("(T5,A,T1,A)", {std::string_view("xy"), std::string_view("ab")});
+         },
+         "ab  xy"},
+        // --- console: carriage control, prompts, list-directed lines ---
+        {"blank control: record not on a new line, or control shown",
+         [] { return onConsole([](Console& c) { c.writeRecord(" A"); }); }, "\nA"},
+        {"0 control: no empty line before the record",
+         [] { return onConsole([](Console& c) { c.writeRecord("0B"); }); }, "\n\nB"},
+        {"1 control: no new page", [] { return onConsole([](Console& c) { c.writeRecord("1C"); }); }, "\n\fC"},
+        {"+ control: does not return to the start of the line",
+         [] { return onConsole([](Console& c) { c.writeRecord("+D"); }); }, "\rD"},
+        {"unlisted control character shown or not a new line",
+         [] { return onConsole([](Console& c) { c.writeRecord("XE"); }); }, "\nE"},
+        {"two + progress records do not leave only the later one on the line",
+         [] {
+             auto lines = screen(onConsole([](Console& c) {
+                 Format progress("(1H+,'  Pipe Line  =   ',A5,' - ',A5)");
+                 c.list({"  Total data count    ", std::int32_t{2}});
+                 c.list({" "});
+                 c.write(progress, {std::string_view("A01  "), std::string_view("A02  ")});
+                 c.write(progress, {std::string_view("A02  "), std::string_view("A03  ")});
+             }));
+             return lines.back();
+         },
+         "  Pipe Line  =   A02   - A03  "},
+        {"prompt ends its line, so the answer is not typed behind it",
+         [] {
+             return onConsole([](Console& c) {
+                 c.write(Format("(A\\)"), {std::string_view(" INPUT FILE NAME = ")});
+             });
+         },
+         "\nINPUT FILE NAME = "},
+        {"list-directed integer not a blank and 12 columns",
+         [] { return onConsole([](Console& c) { c.list({"  Total data count    ", std::int32_t{57}}); }); },
+         "\n  Total data count    " + std::string(11, ' ') + "57"},
+        {"list-directed text loses trailing blanks",
+         [] { return onConsole([](Console& c) { c.list({"  Writing  Part ", "A", " ..."}); }); },
+         "\n  Writing  Part A ..."},
+        {"bell line is not code 7 itself",
+         [] { return onConsole([](Console& c) { c.list({std::string_view("\a", 1)}); }); }, "\n\a"},
+        {"list-directed output beyond 80 columns not continued on a new line",
+         [] {
+             return onConsole([](Console& c) {
+                 c.list({std::string_view(std::string(50, 'a')), std::string_view(std::string(50, 'b'))});
+             });
+         },
+         "\n" + std::string(50, 'a') + "\n" + std::string(50, 'b')},
+        {"(5X,A70) on the console does not show four blanks and the 70 characters",
+         [seventy] { return onConsole([&](Console& c) { c.write(Format("(5X,A70)"), {std::string_view(seventy)}); }); },
+         "\n    " + seventy},
+        // --- files ---
+        {"file records not ended by CR LF, or an open record ended",
+         [] {
+             test::TempDir dir;
+             {
+                 TextWriter w((dir / "OUT.TXT").string());
+                 w.write(Format("(A)"), {std::string_view("x")});
+                 w.write(Format("(2A)"), {std::string_view("y"), std::string_view("z")});
+                 w.write(Format("(A\\)"), {std::string_view("open")});
+                 w.close();
+             }
+             return fileBytes(dir / "OUT.TXT");
+         },
+         "x\r\nyz\r\nopen"},
+        {"direct-access record n not at (n-1) x length, or values not little-endian",
+         [] {
+             test::TempDir dir;
+             const auto path = (dir / "$$2.$$$").string();
+             {
+                 DirectFile f(path, 52);
+                 RecordPacker p(52);
+                 p.chars("AB", 4).i32(-2).f32(1.5f).f64(-2.0);
+                 f.write(3, p.bytes());
+                 f.close();
+             }
+             const std::string all = fileBytes(dir / "$$2.$$$");
+             return std::to_string(all.size()) + ": " + hex(std::string_view(all).substr(104, 20));
+         },
+         "156: 41 42 20 20 fe ff ff ff 00 00 c0 3f 00 00 00 00 00 00 00 c0"},
+        {"existing direct-access file replaced instead of reused, or fields not read back",
+         [] {
+             test::TempDir dir;
+             const auto path = (dir / "$$4.$$$").string();
+             {
+                 DirectFile f(path, 70);
+                 RecordPacker p(70);
+                 p.f64(0.125).i32(7).chars("ROAD", 12);
+                 f.write(2, p.bytes());
+             }
+             DirectFile again(path, 70);
+             auto bytes = again.read(2);
+             RecordUnpacker u(bytes);
+             const double v = u.f64();
+             const std::int32_t n = u.i32();
+             return show(v) + " " + show(n) + " [" + u.chars(12) + "]";
+         },
+         show(0.125) + " " + show(7) + " [ROAD        ]"},
+        {"reading a record the file does not hold is not a record-layer error",
+         [] {
+             test::TempDir dir;
+             DirectFile f((dir / "$$4.$$$").string(), 70);
+             f.write(1, std::vector<std::uint8_t>(70, 0));
+             try {
+                 f.read(2);
+             } catch (const RecordError&) {
+                 return std::string("RecordError");
+             }
+             return std::string("no error");
+         },
+         "RecordError"},
+        // --- code page 949 ---
+        {"a Hangul syllable of the headings converts to the wrong code page 949 bytes",
+         [] {
+             return hex(toCp949("가간강격경계고과관규균기낙누단달대도량로류리만면명반발별부산생속수시실연외용우울유입장저적점"
+                                "정종지집차최출토통평표피하합획"));
+         },
+         // From python3: s.encode('cp949').hex()
+         hex("\xb0\xa1\xb0\xa3\xb0\xad\xb0\xdd\xb0\xe6\xb0\xe8\xb0\xed\xb0\xfa\xb0\xfc\xb1\xd4\xb1\xd5\xb1\xe2"
+             "\xb3\xab\xb4\xa9\xb4\xdc\xb4\xde\xb4\xeb\xb5\xb5\xb7\xae\xb7\xce\xb7\xf9\xb8\xae\xb8\xb8\xb8\xe9"
+             "\xb8\xed\xb9\xdd\xb9\xdf\xba\xb0\xba\xce\xbb\xea\xbb\xfd\xbc\xd3\xbc\xf6\xbd\xc3\xbd\xc7\xbf\xac"
+             "\xbf\xdc\xbf\xeb\xbf\xec\xbf\xef\xc0\xaf\xc0\xd4\xc0\xe5\xc0\xfa\xc0\xfb\xc1\xa1\xc1\xa4\xc1\xbe"
+             "\xc1\xf6\xc1\xfd\xc2\xf7\xc3\xd6\xc3\xe2\xc5\xe4\xc5\xeb\xc6\xf2\xc7\xa5\xc7\xc7\xc7\xcf\xc7\xd5"
+             "\xc8\xb9")},
+        {"banner title not two bytes per syllable with ASCII unchanged",
+         [] { return hex(toCp949("우  수  수  리  계  산  PROGRAM")); },
+         hex("\xbf\xec  \xbc\xf6  \xbc\xf6  \xb8\xae  \xb0\xe8  \xbb\xea  PROGRAM")},
+        {"a character outside the heading table converted silently",
+         [] {
+             try {
+                 return hex(toCp949("한"));
+             } catch (const std::invalid_argument&) {
+                 return std::string("invalid_argument");
+             }
+         },
+         "invalid_argument"},
+    };
+}
+
+// Each row names the fault it catches.
+TEST(Records, FixedFormatRules) {
+    for (const Case& c : recordCases()) {
+        SCOPED_TRACE(c.fault);
+        EXPECT_EQ(c.run(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace talm
