@@ -1,1 +1,179 @@
+// Message routine and error procedure: lookup by number in the message file,
+// continuation records, the console lines of a report and the continue prompt.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "diagnostics/errors.h"
+#include "diagnostics/massg.h"
+#include "records/console.h"
+#include "records/text_file.h"
+#include "test_support.h"
+
+namespace talm {
+namespace {
+
+// A message-file record as shown on the console: four blanks after the
+// carriage-control column, then the 70 columns of text.
+std::string shown(const std::string& text) {
+    std::string t = text;
+    t.resize(70, ' ');
+    return "\n    " + t;
+}
+
+std::string massg(const std::string& file, int number) {
+    TextReader messages = TextReader::fromText("MESSAGE", file);
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(in, out);
+    MASSG(console, &messages, number);
+    return out.str();
+}
+
+// Each row: a message file, the number asked for, and what the console must show.
+TEST(Massg, LooksUpMessagesByNumber) {
+    struct Row {
+        const char* fault;
+        std::string file;
+        int number;
+        std::string expected;
+    };
+    const std::string tail = "99\r\n";
+    const std::vector<Row> rows = {
+        {"continuation records not shown, or the next message shown too",
+         " 1FIRST\r\n  second\r\n  third\r\n 2OTHER\r\n" + tail, 1,
+         shown("FIRST") + shown("second") + shown("third")},
+        {"a number occurring twice shows the later occurrence, or both",
+         " 3EARLY\r\n 4X\r\n 3LATE\r\n" + tail, 3, shown("EARLY")},
+        {"an empty continuation line ends the message instead of showing blanks",
+         " 5TOP\r\n\r\n  BOTTOM\r\n" + tail, 5, shown("TOP") + shown("") + shown("BOTTOM")},
+        {"a number the file lacks shows some text", " 1A\r\n 2B\r\n" + tail, 18, ""},
+        {"a number written in column 1 is not read as ten times itself",
+         "1 TEN\r\n 1ONE\r\n" + tail, 1, shown("ONE")},
+        {"the ten-times reading of column 1 not found under its number", "1 TEN\r\n 1ONE\r\n" + tail, 10,
+         shown("TEN")},
+        {"an unreadable number column does not end the search", " 1A\r\nxxB\r\n 2C\r\n" + tail, 2, ""},
+        {"a file ending inside a message loses the message or fails",
+         " 1A\r\n 6LAST\r\n  more", 6, shown("LAST") + shown("more")},
+        {"text beyond column 72 shown, or text not taken from column 3",
+         " 7" + std::string(70, 'a') + "IGNORED\r\n" + tail, 7, shown(std::string(70, 'a'))},
+        {"lone LF line ends not taken as record ends", " 8A\n  B\n 9C\n", 8, shown("A") + shown("B")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.fault);
+        EXPECT_EQ(massg(r.file, r.number), r.expected);
+    }
+}
+
+// Catches: a second lookup failing because the first left the file at its
+// end (each call must start again from the top).
+TEST(Massg, EveryCallStartsFromTheTop) {
+    TextReader messages = TextReader::fromText("MESSAGE", " 1A\r\n 2B\r\n99\r\n");
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(in, out);
+    MASSG(console, &messages, 2);
+    MASSG(console, &messages, 18);
+    MASSG(console, &messages, 1);
+    MASSG(console, &messages, 2);
+    EXPECT_EQ(out.str(), shown("B") + shown("A") + shown("B"));
+}
+
+// Catches: a missing message file crashing the report or passing in silence.
+TEST(Massg, MissingFileSaysSoOnOneLine) {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(in, out);
+    MASSG(console, nullptr, 5);
+    const std::string text = out.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+    EXPECT_NE(text.find("\"MESSAGE\""), std::string::npos) << text;
+    EXPECT_NE(text.find("not found"), std::string::npos) << text;
+}
+
+// Catches: the first readable message file of the candidates (current
+// directory, then beside the program) not preferred, or a missing candidate
+// ending the search.
+TEST(Massg, MessageFileCandidatesInOrder) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "here");
+    std::filesystem::create_directories(dir / "beside");
+    test::writeFile(dir / "here" / "MESSAGE", " 1HERE\r\n99\r\n");
+    test::writeFile(dir / "beside" / "MESSAGE", " 1BESIDE\r\n99\r\n");
+    const std::string missing = (dir / "none" / "MESSAGE").string();
+    const std::string here = (dir / "here" / "MESSAGE").string();
+    const std::string beside = (dir / "beside" / "MESSAGE").string();
+
+    auto first = openMessageFile({missing, here, beside});
+    ASSERT_TRUE(first.has_value());
+    auto record = first->nextRecord();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(*record, " 1HERE");
+
+    auto second = openMessageFile({missing, beside});
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second->nextRecord(), " 1BESIDE");
+
+    EXPECT_FALSE(openMessageFile({missing}).has_value());
+}
+
+struct Procedure {
+    AfterError after;
+    char PART;
+    std::string shown;
+    std::string unread;  // console input the procedure left unread
+};
+
+Procedure runProcedure(const std::string& answers, int MORE) {
+    TextReader messages = TextReader::fromText("MESSAGE", "12OVER\r\n  SPECIFIED\r\n13NEXT\r\n99\r\n");
+    std::istringstream in(answers);
+    std::ostringstream out;
+    Console console(in, out);
+    Procedure p;
+    p.PART = 'A';
+    p.after = errorProcedure(console, &messages, PartError("    Error !! Controll V S D is Over range ", 12), MORE,
+                             p.PART);
+    p.shown = out.str();
+    std::getline(in, p.unread, '\0');
+    return p;
+}
+
+// Each row: an answer at the continue prompt. Catches: lower case or an empty
+// answer taken as yes, only the exact "Y" accepted, the end of the input not
+// taken as a stop.
+TEST(Massg, ErrorProcedureAnswers) {
+    struct Row {
+        const char* answer;
+        AfterError after;
+        char PART;
+    };
+    const Row rows[] = {
+        {"Y\n", AfterError::NextPart, 'Y'}, {"YES\n", AfterError::NextPart, 'Y'}, {"Y\r\n", AfterError::NextPart, 'Y'},
+        {"y\n", AfterError::Stop, 'y'},     {"N\n", AfterError::Stop, 'N'},       {"\n", AfterError::Stop, ' '},
+        {" Y\n", AfterError::Stop, ' '},    {"", AfterError::Stop, ' '},
+    };
+    const std::string report = "\n\a\n    Error !! Controll V S D is Over range " + shown("OVER") + shown("SPECIFIED");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string("answer [") + r.answer + "]");
+        Procedure p = runProcedure(r.answer, 1);
+        EXPECT_EQ(p.after, r.after);
+        EXPECT_EQ(p.PART, r.PART);
+        EXPECT_EQ(p.shown, report + "\n Next Part Continue... (Y/N) ? ");
+    }
+}
+
+// Catches: the prompt shown, or an answer read, when no part follows.
+TEST(Massg, ErrorProcedureWithoutFollowingPart) {
+    Procedure p = runProcedure("Y\n", 0);
+    EXPECT_EQ(p.after, AfterError::Stop);
+    EXPECT_EQ(p.shown, "\n\a\n    Error !! Controll V S D is Over range " + shown("OVER") + shown("SPECIFIED"));
+    EXPECT_EQ(p.unread, "Y\n");
+    EXPECT_EQ(p.PART, 'A');
+}
+
+}  // namespace
+}  // namespace talm
