@@ -186,10 +186,10 @@ TEST_F(DesignFixture, VelocityHeldToMaximumKeepsDrop) {
     EXPECT_EQ(r.IVLIM, 1);
     EXPECT_NEAR(r.VACT, 3.0 * (1.0 - 1e-4), 1e-9);
     // S = (n V / R^(2/3))^2 with R = 0.075 m.
-    const double S = std::pow(0.013 * 2.9997 / std::pow(0.075, 2.0 / 3.0), 2.0);
-    EXPECT_NEAR(r.SLOPE, S, 1e-6);
+    const double slope = std::pow(0.013 * 2.9997 / std::pow(0.075, 2.0 / 3.0), 2.0);
+    EXPECT_NEAR(r.SLOPE, slope, 1e-6);
     const double crst = 30.0 - 1.0 - 0.02;
-    const double crfnAtSlope = crst - 50.0 * S;
+    const double crfnAtSlope = crst - 50.0 * slope;
     const double drop = 1.0 - (20.0 - crfnAtSlope - 0.02);
     EXPECT_NEAR(r.DROP, drop, 1e-4);
     EXPECT_NEAR(T->CRFN[1], 20.0 - 1.0 - 0.02, 1e-4);  // end at the minimum cover after the drop
@@ -204,9 +204,9 @@ TEST_F(DesignFixture, VelocityRaisedToMinimumSteepensSlope) {
     EXPECT_EQ(r.IVLIM, 2);
     const double v = static_cast<double>(0.8f) * (1.0 + static_cast<double>(1e-4f));
     EXPECT_NEAR(r.VACT, v, 1e-12);
-    const double S = std::pow(0.013 * v / std::pow(0.075, 2.0 / 3.0), 2.0);
-    EXPECT_NEAR(r.SLOPE, S, 1e-7);
-    EXPECT_NEAR(T->CRFN[1], 18.98 - 50.0 * S, 1e-4);
+    const double slope = std::pow(0.013 * v / std::pow(0.075, 2.0 / 3.0), 2.0);
+    EXPECT_NEAR(r.SLOPE, slope, 1e-7);
+    EXPECT_NEAR(T->CRFN[1], 18.98 - 50.0 * slope, 1e-4);
     EXPECT_EQ(r.DROP, 0.0f);
 }
 
@@ -262,7 +262,9 @@ TEST_F(DesignFixture, CapacityAndLimitsHoldOnAChain) {
         EXPECT_LE(r.VACT, 3.0);
         EXPECT_GE(r.VACT, 0.8);
         EXPECT_GE(coverAtEnd(i), 1.0 - 1e-4);
-        if (i > 1) EXPECT_GE(T->ISIZE[i], T->ISIZE[i - 1]);
+        if (i > 1) {
+            EXPECT_GE(T->ISIZE[i], T->ISIZE[i - 1]);
+        }
     }
 }
 

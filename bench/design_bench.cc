@@ -1,0 +1,115 @@
+// Benchmarks: the design pass of one generated part of 3000 pipes, and a
+// whole run of the program on a file of several parts.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "conversion/readda.h"
+#include "design/design_pass.h"
+#include "driver/talm.h"
+#include "header/header_reader.h"
+#include "header_text.h"
+#include "network/part_reader.h"
+#include "network/record_stores.h"
+#include "network_generator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPipes = 3000;
+
+// A scratch directory for the work files, removed at the end.
+struct ScratchDir {
+    fs::path path;
+    ScratchDir() {
+        path = fs::temp_directory_path() / ("talm_bench_" + std::to_string(std::random_device{}()));
+        fs::create_directories(path);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// One part read into the pipe table, ready to design (copied per iteration,
+// since the design makes the areas cumulative in place).
+struct ReadPart {
+    talm::DesignParams params;
+    talm::SizeTable sizes;
+    std::unique_ptr<talm::PipeTable> pipes = std::make_unique<talm::PipeTable>();
+    talm::MemoryRecordStore<talm::ControlRecord> controls;
+    std::int32_t NPIPE = 0;
+};
+
+std::unique_ptr<ReadPart> readGeneratedPart(int formula, int report) {
+    talm::test::HeaderOptions options;
+    options.IFCIR = options.IFBOX = formula;
+    options.IRPT = report;
+    const std::string input = talm::test::headerText(options) + talm::test::generatedPart('A', kPipes, 1234u);
+    auto part = std::make_unique<ReadPart>();
+    ScratchDir dir;
+    std::istringstream in;
+    std::ostringstream out;
+    talm::Console console(in, out);
+    auto reader = talm::TextReader::fromText("generated", input);
+    talm::readHeader(reader, part->params, part->sizes);
+    const std::string converted = (dir.path / "$$$.$$$").string();
+    talm::READDA(reader, converted, console);
+    auto convertedReader = talm::TextReader::open(converted);
+    char PART = ' ';
+    std::int32_t MORE = 0;
+    talm::READF(convertedReader, part->controls, *part->pipes, console, part->NPIPE, PART, MORE, part->params.CDEF);
+    return part;
+}
+
+// Design of one part of 3000 pipes. Arguments: velocity formula (1 Manning,
+// 2 Kutter) and the actual-velocity option (1 on, 0 off).
+void BM_DesignPart(benchmark::State& state) {
+    const auto part = readGeneratedPart(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    auto pipes = std::make_unique<talm::PipeTable>();
+    std::istringstream in;
+    std::ostringstream out;
+    talm::Console console(in, out);
+    for (auto _ : state) {
+        *pipes = *part->pipes;
+        out.str("");
+        talm::MemoryRecordStore<talm::ControlRecord> controls = part->controls;
+        talm::MemoryRecordStore<talm::ResultRecord> results;
+        talm::DesignState designState;
+        talm::designPart(part->params, part->sizes, *pipes, part->NPIPE, controls, results, console, designState);
+        benchmark::DoNotOptimize(results.size());
+    }
+    state.SetItemsProcessed(state.iterations() * part->NPIPE);
+}
+BENCHMARK(BM_DesignPart)->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
+
+// A whole run: header, conversion, then 5 parts of 3000 pipes designed,
+// listed and summarised, with the files in a scratch directory.
+void BM_WholeRun(benchmark::State& state) {
+    const int parts = static_cast<int>(state.range(0));
+    ScratchDir dir;
+    std::string input = talm::test::headerText();
+    for (int p = 0; p < parts; ++p)
+        input += talm::test::generatedPart(static_cast<char>('A' + p), kPipes, 100u + static_cast<unsigned>(p));
+    std::ofstream(dir.path / "BIG.DAT", std::ios::binary) << input;
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path);
+    for (auto _ : state) {
+        std::istringstream answers("BIG.DAT\n");
+        std::ostringstream console;
+        const int status = talm::TALM(answers, console, talm::RunOptions{});
+        if (status != talm::kExitNormal) state.SkipWithError("the run did not end normally");
+    }
+    fs::current_path(previous);
+    state.SetItemsProcessed(state.iterations() * parts * kPipes);
+}
+BENCHMARK(BM_WholeRun)->Arg(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

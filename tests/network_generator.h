@@ -1,0 +1,15 @@
+// Generated networks for benchmarks and large tests: one part of a
+// realistic branching tree, written in the free form of the input file.
+#pragma once
+
+#include <string>
+
+namespace talm::test {
+
+// A part marked `mark` with `pipes` pipe lines (at most 9999): laterals
+// that join one another and a trunk, ground falling 0.3-1.2 % towards the
+// outlet, 0.03-0.12 ha per pipe, 40-80 m long, a few control values.
+// The same seed gives the same part.
+std::string generatedPart(char mark, int pipes, unsigned seed);
+
+}  // namespace talm::test
