@@ -134,6 +134,10 @@ private:
         }
         input_.reset();
         std::remove(kConvertedFileName);
+        // Closing writes what is still buffered: a listing or summary that
+        // cannot be written must not end as a normal run.
+        listing_->close();
+        summary_->close();
         return stop(kExitNormal);
     }
 };
