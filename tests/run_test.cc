@@ -1,1 +1,234 @@
+// Whole runs of the built program in a temporary directory: the file-name
+// dialog, the files a run creates, header errors, the message file and the
+// exit status. The network after the header is kept to one empty part, so
+// these runs do not depend on the design of any pipe.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace talm {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStop = "\nStop - Program terminated.\n";
+const std::string kPrompt = "\nINPUT FILE NAME = ";
+
+// A valid header followed by parts that hold no pipe.
+std::string inputWith(const test::HeaderOptions& o = {}, const std::string& parts = "PART A\r\n") {
+    return test::headerText(o) + parts;
+}
+
+std::set<std::string> filesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// Text of the first record of a message in the shipped message file.
+std::string firstLineOfMessage(int number) {
+    const std::string file = test::readFile(fs::path(TALM_SOURCE_DIR) / "examples" / "MESSAGE");
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%2d", number);
+    for (std::size_t start = 0; start < file.size();) {
+        std::size_t end = file.find("\r\n", start);
+        std::string record = file.substr(start, end - start);
+        if (record.compare(0, 2, prefix) == 0) return record.substr(2);
+        start = end + 2;
+    }
+    return "<message " + std::to_string(number) + " missing>";
+}
+
+// Each row: a typed file name, and the listing and summary names it must give.
+// Catches: the base name not cut at the first "." or blank or after eight
+// characters, the input opened under the cut name, work files left behind,
+// a normal run not ending with status 0 and the stop line.
+TEST(Run, BaseNameOfTheOutputFiles) {
+    struct Row {
+        const char* typed;
+        const char* input;
+        const char* base;
+    };
+    const Row rows[] = {
+        {"DATA.TXT", "DATA.TXT", "DATA"},
+        {"NETWORK1", "NETWORK1", "NETWORK1"},
+        {"LONGNAME12", "LONGNAME12", "LONGNAME"},
+        {"AB CD.DAT", "AB CD.DAT", "AB"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        test::TempDir dir;
+        test::writeFile(dir / r.input, inputWith());
+        test::writeFile(dir / (std::string(r.base) + ".OUT"), "OLD LISTING\r\n");  // replaced by the run
+        const test::RunResult run = test::runTalm(dir.path(), std::string(r.typed) + "\n");
+        EXPECT_EQ(run.status, 0) << run.console;
+        EXPECT_EQ(count(run.console, kPrompt), 1u);
+        EXPECT_TRUE(run.console.ends_with(kStop)) << run.console;
+        const std::set<std::string> expected = {r.input,
+                                                std::string(r.base) + ".OUT",
+                                                std::string(r.base) + ".SRT",
+                                                "MESSAGE",
+                                                "console.in",
+                                                "console.out",
+                                                "console.err"};
+        EXPECT_EQ(filesIn(dir.path()), expected);
+        EXPECT_EQ(test::readFile(dir / (std::string(r.base) + ".OUT")).find("OLD LISTING"), std::string::npos);
+    }
+}
+
+// Catches: an empty base name accepted (files ".OUT" and ".SRT" created), the
+// name not asked for again, or the end of the input answered with a loop.
+TEST(Run, EmptyBaseNameAsksAgain) {
+    test::TempDir dir;
+    test::writeFile(dir / "DATA.TXT", inputWith());
+    const test::RunResult run = test::runTalm(dir.path(), "\n.DAT\n DATA.TXT\nDATA.TXT\n");
+    EXPECT_EQ(run.status, 0) << run.console;
+    EXPECT_EQ(count(run.console, kPrompt), 4u) << run.console;
+    EXPECT_EQ(count(run.console, "base name"), 3u) << run.console;
+    EXPECT_TRUE(fs::exists(dir / "DATA.OUT"));
+    EXPECT_FALSE(fs::exists(dir / ".OUT"));
+    EXPECT_FALSE(fs::exists(dir / ".SRT"));
+
+    test::TempDir ended;
+    const test::RunResult none = test::runTalm(ended.path(), "\n\n");
+    EXPECT_NE(none.status, 0);
+    EXPECT_EQ(count(none.console, kPrompt), 3u) << none.console;  // two refusals, then the end of input
+    EXPECT_TRUE(none.console.ends_with(kStop)) << none.console;
+    EXPECT_FALSE(fs::exists(ended / ".OUT"));
+}
+
+// Catches: a missing input file reported without its name or the system's
+// reason, reported on more than one line, or the listing created anyway.
+TEST(Run, MissingInputFile) {
+    test::TempDir dir;
+    const test::RunResult run = test::runTalm(dir.path(), "NOFILE.DAT\n");
+    EXPECT_NE(run.status, 0);
+    const std::string after = run.console.substr(run.console.rfind(kPrompt) + kPrompt.size());
+    EXPECT_EQ(after.substr(0, after.find(kStop)).find('\n', 1), std::string::npos) << after;
+    EXPECT_NE(after.find("NOFILE.DAT"), std::string::npos) << after;
+    EXPECT_NE(after.find("No such file or directory"), std::string::npos) << after;
+    EXPECT_TRUE(after.ends_with(kStop)) << after;
+    EXPECT_FALSE(fs::exists(dir / "NOFILE.OUT"));
+    EXPECT_FALSE(fs::exists(dir / "NOFILE.SRT"));
+}
+
+// Catches: DMIN > DMAX not stopping after message 1, asking whether to go on
+// although no part has been read, converting the input, or exiting with 0.
+TEST(Run, SmallestSizeAboveLargestStopsAfterMessageOne) {
+    test::TempDir dir;
+    test::HeaderOptions o;
+    o.DMIN = 0.8;
+    o.DMAX = 0.6;
+    test::writeFile(dir / "DATA.TXT", inputWith(o, "PART A\r\nPART B\r\n"));
+    const test::RunResult run = test::runTalm(dir.path(), "DATA.TXT\nY\n");
+    EXPECT_NE(run.status, 0);
+    std::string explanation = firstLineOfMessage(1);
+    explanation.resize(70, ' ');
+    const std::string report = kPrompt + "\n\a\n    Error !! Maximam size < Minimam size \n    " + explanation;
+    EXPECT_NE(run.console.find(report), std::string::npos) << run.console;
+    EXPECT_EQ(run.console.find("Next Part Continue"), std::string::npos);
+    EXPECT_EQ(run.console.find("Data conversion"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "$$$.$$$"));
+    EXPECT_TRUE(run.console.ends_with(kStop)) << run.console;
+}
+
+// Catches: a header value the design cannot use reaching the design, or its
+// stop exiting with 0 or not naming the line.
+TEST(Run, RefusedHeaderStops) {
+    test::TempDir dir;
+    test::HeaderOptions o;
+    o.VMAX = 0.5;  // below VMIN 0.8
+    test::writeFile(dir / "DATA.TXT", inputWith(o));
+    const test::RunResult run = test::runTalm(dir.path(), "DATA.TXT\n");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.console.find("\n\a\n"), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("line 39"), std::string::npos) << run.console;
+    EXPECT_FALSE(fs::exists(dir / "$$$.$$$"));
+    EXPECT_TRUE(run.console.ends_with(kStop)) << run.console;
+}
+
+// Catches: a header line that cannot be read reported without file, line and
+// columns, or the run going on.
+TEST(Run, UnreadableHeaderField) {
+    test::TempDir dir;
+    std::string text = inputWith();
+    const std::string right = "  formula code             1\r\n";
+    text.replace(text.find(right), right.size(), "  formula code             X\r\n");
+    test::writeFile(dir / "DATA.TXT", text);
+    const test::RunResult run = test::runTalm(dir.path(), "DATA.TXT\n");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.console.find("\nFile DATA.TXT, line 5, columns 24-28: \"    X\" cannot be read as a number" + kStop),
+              std::string::npos)
+        << run.console;
+}
+
+// Catches: a listing that could not be written (the device is full when the
+// buffered records reach it at the close) passed off as a normal run.
+TEST(Run, ListingThatCannotBeWrittenIsNoNormalEnd) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device on this system";
+    test::TempDir dir;
+    test::writeFile(dir / "DATA.TXT", inputWith());
+    fs::create_symlink("/dev/full", dir / "DATA.OUT");
+    const test::RunResult run = test::runTalm(dir.path(), "DATA.TXT\n");
+    EXPECT_NE(run.status, 0) << run.console;
+    EXPECT_NE(run.console.find("DATA.OUT"), std::string::npos) << run.console;
+    EXPECT_TRUE(run.console.ends_with(kStop)) << run.console;
+}
+
+// Catches: a missing message file stopping the run or hiding the report, and
+// the message file not looked up in the current directory before the one
+// beside the program.
+TEST(Run, MessageFileLookup) {
+    test::HeaderOptions bad;
+    bad.DMIN = 0.8;
+    bad.DMAX = 0.6;
+    {
+        SCOPED_TRACE("no message file anywhere, normal run");
+        test::TempDir dir;
+        test::writeFile(dir / "DATA.TXT", inputWith());
+        const test::RunResult run = test::runTalm(dir.path(), "DATA.TXT\n", false);
+        EXPECT_EQ(run.status, 0) << run.console;
+        EXPECT_TRUE(run.console.ends_with(kStop)) << run.console;
+    }
+    {
+        SCOPED_TRACE("no message file anywhere, error report");
+        test::TempDir dir;
+        test::writeFile(dir / "DATA.TXT", inputWith(bad));
+        const test::RunResult run = test::runTalm(dir.path(), "DATA.TXT\n", false);
+        EXPECT_NE(run.status, 0);
+        const std::string tail = run.console.substr(run.console.find("Minimam size"));
+        EXPECT_EQ(count(tail, "\n"), 3u) << tail;  // the message line, the missing-file line, the stop line
+        EXPECT_NE(tail.find("\"MESSAGE\""), std::string::npos) << tail;
+        EXPECT_NE(tail.find("not found"), std::string::npos) << tail;
+        EXPECT_TRUE(tail.ends_with(kStop)) << tail;
+    }
+    {
+        SCOPED_TRACE("current directory first, then beside the program");
+        test::TempDir dir;
+        test::writeFile(dir / "DATA.TXT", inputWith(bad));
+        fs::create_directories(dir / "bin");
+        test::writeFile(dir / "bin" / "MESSAGE", " 1BESIDE THE PROGRAM\r\n99\r\n");
+        test::RunResult run = test::runTalm(dir.path(), "DATA.TXT\n", false);
+        EXPECT_NE(run.console.find("\n    BESIDE THE PROGRAM"), std::string::npos) << run.console;
+        test::writeFile(dir / "MESSAGE", " 1IN THE CURRENT DIRECTORY\r\n99\r\n");
+        run = test::runTalm(dir.path(), "DATA.TXT\n", false);
+        EXPECT_NE(run.console.find("\n    IN THE CURRENT DIRECTORY"), std::string::npos) << run.console;
+        EXPECT_EQ(run.console.find("BESIDE"), std::string::npos) << run.console;
+    }
+}
+
+}  // namespace
+}  // namespace talm
