@@ -177,3 +177,57 @@ TEST(Massg, ErrorProcedureWithoutFollowingPart) {
 
 }  // namespace
 }  // namespace talm
+
+namespace talm {
+namespace {
+
+// Catches: a shipped message file whose records break the format (a number
+// not right-justified, text beyond column 72, LF-only line ends, non-ASCII
+// text), a message missing or present twice, number 18 present, or no closing
+// record after the last message.
+TEST(Massg, ShippedMessageFile) {
+    const std::string file = test::readFile(std::filesystem::path(TALM_SOURCE_DIR) / "examples" / "MESSAGE");
+    ASSERT_TRUE(file.ends_with("\r\n"));
+    std::vector<std::string> records;
+    for (std::size_t start = 0; start < file.size();) {
+        const std::size_t end = file.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        records.push_back(file.substr(start, end - start));
+        start = end + 2;
+    }
+    std::vector<int> numbers;
+    for (const std::string& r : records) {
+        SCOPED_TRACE(r);
+        EXPECT_LE(r.size(), 72u);
+        EXPECT_EQ(r.find('\n'), std::string::npos);
+        EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](char c) { return c >= 32 && c < 127; }));
+        const std::string column12 = (r + "  ").substr(0, 2);
+        if (column12 == "  ") continue;
+        ASSERT_NE(column12[1], ' ') << "number not right-justified";
+        numbers.push_back(std::stoi(column12));
+    }
+    ASSERT_FALSE(numbers.empty());
+    const int closing = numbers.back();
+    numbers.pop_back();
+    EXPECT_EQ(records.back().substr(0, 2), std::to_string(closing));
+    std::vector<int> expected;
+    for (int n = 1; n <= 23; ++n)
+        if (n != 18) expected.push_back(n);
+    EXPECT_EQ(numbers, expected);
+    EXPECT_TRUE(std::find(expected.begin(), expected.end(), closing) == expected.end());
+
+    // Every message shows at least one line through the message routine.
+    TextReader messages = TextReader::fromText("MESSAGE", file);
+    for (int n : expected) {
+        SCOPED_TRACE(n);
+        std::istringstream in;
+        std::ostringstream out;
+        Console console(in, out);
+        MASSG(console, &messages, n);
+        const std::string text = out.str();
+        EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 2);
+    }
+}
+
+}  // namespace
+}  // namespace talm
