@@ -13,7 +13,10 @@ namespace talm {
 // line, with the part-mark, "ENDPT" and "ENDFL" records.
 // Throws RunStop for an undefined control letter (message 7), for a file
 // without a part (the converted file is then deleted) and for a network line
-// with non-blank characters beyond column 100.
+// with non-blank characters beyond column 100 (the converted file written so
+// far stays on disk in both of these cases).
+// Tabs in network lines count as blanks. A later part line without a mark
+// ends the conversion there: the file then ends with "ENDPT" and "ENDFL".
 void READDA(TextReader& input, const std::string& convertedPath, Console& console);
 
 }  // namespace talm
