@@ -1,6 +1,9 @@
 #include "network/part_reader.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -191,24 +194,45 @@ private:
             .stop(kMsgDataMissing);
     }
 
+    // Pipes by node: the pipes whose final (or start) node is a given node,
+    // in increasing index; the searches below look a node up instead of
+    // scanning all pipes for every pipe.
+    using NodeIndex = std::unordered_map<std::string, std::vector<std::int32_t>>;
+
+    NodeIndex indexBy(const OneBased<std::string, kMaxPipes>& nodes, std::int32_t NPIPE) const {
+        NodeIndex index;
+        for (std::int32_t L = 1; L <= NPIPE; ++L) index[nodes[L]].push_back(L);
+        return index;
+    }
+
     void buildTree(std::int32_t NPIPE) {
         console_.list({"  Struct tree and Checking data ...."});
+        const NodeIndex endingAt = indexBy(pipes_.FNNUM, NPIPE);
         for (int K = 1; K <= NPIPE; ++K) {
-            int J = 0;
-            for (int L = K + 1; L <= NPIPE && J == 0; ++L)
-                if (pipes_.FNNUM[L] == pipes_.STNUM[K]) J = L;
-            for (int L = K - 1; L >= 1 && J == 0; --L)
-                if (pipes_.FNNUM[L] == pipes_.STNUM[K]) J = L;
-            if (J == 0) continue;  // a head pipe
+            const auto found = endingAt.find(pipes_.STNUM[K]);
+            if (found == endingAt.end()) continue;  // a head pipe
+            const std::vector<std::int32_t>& upstream = found->second;
+            // The nearest following pipe ending at K's start node, else the
+            // nearest preceding one; K itself is not searched.
+            const auto after = std::upper_bound(upstream.begin(), upstream.end(), K);
+            std::int32_t J = 0;
+            if (after != upstream.end()) {
+                J = *after;
+            } else {
+                auto before = std::lower_bound(upstream.begin(), upstream.end(), K);
+                if (before == upstream.begin()) continue;  // only K itself ends there
+                J = *std::prev(before);
+            }
             pipes_.LINK(1, K) = J;
             pipes_.LINK(2, J) = K;
-            BRATHE(pipes_, J, K, NPIPE);
+            BRATHE(pipes_, J, K, upstream);
         }
     }
 
     void checkAndListOutlets(std::int32_t NPIPE) {
         pipes_.NOUT = 0;
         int outlets = 0;
+        const NodeIndex startingAt = indexBy(pipes_.STNUM, NPIPE);
         for (int K = 1; K <= NPIPE; ++K) {
             const std::string& S = pipes_.STNUM[K];
             if (S == pipes_.FNNUM[K]) {
@@ -217,8 +241,10 @@ private:
                     .add({"  ", std::string_view(S), " = ", std::string_view(S)})
                     .stop(kMsgStartEqualsFinal);
             }
-            for (int J = K + 1; J <= NPIPE; ++J) {
-                if (S != pipes_.STNUM[J]) continue;
+            const std::vector<std::int32_t>& sameStart = startingAt.at(S);
+            const auto next = std::upper_bound(sameStart.begin(), sameStart.end(), K);
+            if (next != sameStart.end()) {
+                const std::int32_t J = *next;  // the first later pipe with the same start node
                 StopRecords()
                     .add({"  ", kLineStartDouble})
                     .add({"  ", std::string_view(S), " - ", std::string_view(pipes_.FNNUM[K]), "   ",
@@ -279,10 +305,10 @@ void READF(TextReader& converted, RecordStore<ControlRecord>& controls, PipeTabl
     PartReader(converted, controls, pipes, console, CDEF).read(NPIPE, PART, MORE);
 }
 
-void BRATHE(PipeTable& pipes, std::int32_t J, std::int32_t K, std::int32_t N) {
+void BRATHE(PipeTable& pipes, std::int32_t J, std::int32_t K, std::span<const std::int32_t> endingAtStart) {
     std::int32_t LAST = J;
-    for (std::int32_t L = 1; L <= N; ++L) {
-        if (L == J || pipes.FNNUM[L] != pipes.STNUM[K]) continue;
+    for (const std::int32_t L : endingAtStart) {
+        if (L == J) continue;
         pipes.LINK(3, LAST) = L;
         pipes.LINK(2, L) = K;
         LAST = L;

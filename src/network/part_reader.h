@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "network/pipe_table.h"
 #include "network/work_records.h"
@@ -23,7 +24,9 @@ void READF(TextReader& converted, RecordStore<ControlRecord>& controls, PipeTabl
            std::int32_t& NPIPE, char& PART, std::int32_t& MORE, float CDEF);
 
 // BRATHE: appends every other pipe ending at the start node of K to the
-// upstream chain of K that begins with J.
-void BRATHE(PipeTable& pipes, std::int32_t J, std::int32_t K, std::int32_t N);
+// upstream chain of K that begins with J, in increasing index.
+// `endingAtStart`: all pipes of the part whose final node is the start node
+// of K, in increasing index.
+void BRATHE(PipeTable& pipes, std::int32_t J, std::int32_t K, std::span<const std::int32_t> endingAtStart);
 
 }  // namespace talm
