@@ -289,6 +289,17 @@ TEST_F(ListingTest, ExternalAreaIsTakenOutOfTheOwnArea) {
     EXPECT_EQ(pipes->AREA[1], static_cast<float>(static_cast<double>(1.70f) - static_cast<double>(0.25f)));
 }
 
+// Catches the greatest flow of a circular pipe taken with Manning's formula
+// when the circular sizes are designed with Kutter's.
+TEST_F(ListingTest, GreatestFlowFollowsTheCircularFormula) {
+    circularPipe(1);
+    params.IFCIR = 2;
+    const std::string qmax = fixed3(expectedMaxFlow(0.60f, 0.0045, 0.013f, false));
+    ASSERT_EQ(qmax, ".447");  // Manning gives .443 here
+    const auto records = splitRecords(listing(1));
+    EXPECT_EQ(columns(records.at(13), kFields307[14]), pad(9, qmax));
+}
+
 // Catches a wrong depth of greatest flow (0.93816 D for Manning, 0.93737 D
 // for Kutter), the wrong velocity formula, or a double hydraulic radius.
 TEST(ListingMaxFlow, GreatestFlowOfACircularPipe) {
