@@ -31,7 +31,13 @@ TextReader TextReader::open(const std::string& path) {
     if (!in) {
         throw RecordError("Cannot open file " + path + ": " + std::strerror(errno));
     }
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string content;
+    try {
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // A name that opens but cannot be read, such as a directory.
+        throw RecordError("Cannot read file " + path + ": " + std::strerror(errno));
+    }
     if (in.bad()) throw RecordError("Cannot read file " + path + ": " + std::strerror(errno));
     return TextReader(path, content);
 }
