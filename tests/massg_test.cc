@@ -119,6 +119,12 @@ TEST(Massg, MessageFileCandidatesInOrder) {
     EXPECT_EQ(*second->nextRecord(), " 1BESIDE");
 
     EXPECT_FALSE(openMessageFile({missing}).has_value());
+
+    // A directory of that name is passed over like a missing file.
+    std::filesystem::create_directories(dir / "folder" / "MESSAGE");
+    auto third = openMessageFile({(dir / "folder" / "MESSAGE").string(), beside});
+    ASSERT_TRUE(third.has_value());
+    EXPECT_EQ(*third->nextRecord(), " 1BESIDE");
 }
 
 struct Procedure {

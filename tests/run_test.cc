@@ -110,19 +110,36 @@ TEST(Run, EmptyBaseNameAsksAgain) {
     EXPECT_FALSE(fs::exists(ended / ".OUT"));
 }
 
-// Catches: a missing input file reported without its name or the system's
-// reason, reported on more than one line, or the listing created anyway.
-TEST(Run, MissingInputFile) {
-    test::TempDir dir;
-    const test::RunResult run = test::runTalm(dir.path(), "NOFILE.DAT\n");
-    EXPECT_NE(run.status, 0);
-    const std::string after = run.console.substr(run.console.rfind(kPrompt) + kPrompt.size());
-    EXPECT_EQ(after.substr(0, after.find(kStop)).find('\n', 1), std::string::npos) << after;
-    EXPECT_NE(after.find("NOFILE.DAT"), std::string::npos) << after;
-    EXPECT_NE(after.find("No such file or directory"), std::string::npos) << after;
-    EXPECT_TRUE(after.ends_with(kStop)) << after;
-    EXPECT_FALSE(fs::exists(dir / "NOFILE.OUT"));
-    EXPECT_FALSE(fs::exists(dir / "NOFILE.SRT"));
+// Each row: a typed name that cannot be read as the input file. Catches: the
+// report without the file's name or the system's reason, on more than one
+// line, a crash instead of the stop, or the listing created anyway.
+TEST(Run, InputFileThatCannotBeRead) {
+    struct Row {
+        const char* typed;
+        bool directory;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"NOFILE.DAT", false, "No such file or directory"},
+        {"FOLDER", true, "Is a directory"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        test::TempDir dir;
+        if (r.directory) fs::create_directory(dir / r.typed);
+        const test::RunResult run = test::runTalm(dir.path(), std::string(r.typed) + "\n");
+        EXPECT_NE(run.status, 0);
+        const std::size_t prompt = run.console.rfind(kPrompt);
+        ASSERT_NE(prompt, std::string::npos) << run.console;
+        const std::string after = run.console.substr(prompt + kPrompt.size());
+        EXPECT_EQ(after.substr(0, after.find(kStop)).find('\n', 1), std::string::npos) << after;
+        EXPECT_NE(after.find(r.typed), std::string::npos) << after;
+        EXPECT_NE(after.find(r.reason), std::string::npos) << after;
+        EXPECT_TRUE(after.ends_with(kStop)) << after;
+        const std::string base = std::string(r.typed).substr(0, std::string(r.typed).find('.'));
+        EXPECT_FALSE(fs::exists(dir / (base + ".OUT")));
+        EXPECT_FALSE(fs::exists(dir / (base + ".SRT")));
+    }
 }
 
 // Catches: DMIN > DMAX not stopping after message 1, asking whether to go on
