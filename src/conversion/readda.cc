@@ -40,17 +40,8 @@ const Format kLongFormat("(52A1,1HB,68A1)");
 const Format kPartEndFormat("(5HENDPT)");
 const Format kFileEndFormat("(5HENDFL)");
 
-// The console records of one list-directed line (a line longer than 80
-// columns becomes several records).
 void addListRecords(std::vector<std::string>& records, std::initializer_list<Console::ListItem> items) {
-    const std::string text = Console::listText(items);
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t nl = text.find('\n', start);
-        records.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
+    for (std::string& r : Console::listRecords(items)) records.push_back(std::move(r));
 }
 
 // One input line as read with "(100A1)", and whether anything stands behind column 100.

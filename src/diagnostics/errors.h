@@ -9,9 +9,13 @@
 // it offers to go on with it.
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "records/console.h"
 
 namespace talm {
 
@@ -30,6 +34,15 @@ private:
     std::vector<std::string> records_;
     int message_;
 };
+
+// An immediate stop shown as a bell line and then each of `lines` as a
+// list-directed line.
+inline RunStop bellStop(std::initializer_list<std::string_view> lines, int message) {
+    std::vector<std::string> records = Console::listRecords({std::string_view(&kBell, 1)});
+    for (std::string_view line : lines)
+        for (std::string& r : Console::listRecords({line})) records.push_back(std::move(r));
+    return RunStop(std::move(records), message);
+}
 
 class PartError : public std::runtime_error {
 public:

@@ -13,8 +13,7 @@ namespace {
 constexpr double kKutterBase = 23.0;  // constant term of the Kutter coefficient
 
 [[noreturn]] void overflow() {
-    throw RunStop({Console::listText({std::string_view(&kBell, 1)}), Console::listText({kLineOverflowSearch})},
-                  kMsgOverflowSize);
+    throw bellStop({kLineOverflowSearch}, kMsgOverflowSize);
 }
 
 double kutterSlopeTerm(double S) { return static_cast<double>(kKutterConstant) / S; }

@@ -32,14 +32,7 @@ class StopRecords {
 public:
     StopRecords() { add({one(kBell)}); }
     StopRecords& add(std::initializer_list<Console::ListItem> items) {
-        const std::string text = Console::listText(items);
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t nl = text.find('\n', start);
-            records_.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-            if (nl == std::string::npos) break;
-            start = nl + 1;
-        }
+        for (std::string& r : Console::listRecords(items)) records_.push_back(std::move(r));
         return *this;
     }
     [[noreturn]] void stop(int message) { throw RunStop(std::move(records_), message); }

@@ -44,15 +44,21 @@ std::string Console::listText(std::initializer_list<ListItem> items) {
     return all + line;
 }
 
-void Console::list(std::initializer_list<ListItem> items) {
-    std::string text = listText(items);
+std::vector<std::string> Console::listRecords(std::initializer_list<ListItem> items) {
+    const std::string text = listText(items);
+    std::vector<std::string> records;
     std::size_t start = 0;
     while (true) {
-        std::size_t nl = text.find('\n', start);
-        writeRecord(std::string_view(text).substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        const std::size_t nl = text.find('\n', start);
+        records.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
+    return records;
+}
+
+void Console::list(std::initializer_list<ListItem> items) {
+    for (const std::string& record : listRecords(items)) writeRecord(record);
 }
 
 std::optional<std::string> Console::readLine() {

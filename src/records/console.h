@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "records/fixed_io.h"
 
@@ -35,8 +36,10 @@ public:
     using ListItem = std::variant<std::string_view, std::int32_t>;
     void list(std::initializer_list<ListItem> items);
     // The text of a list-directed line (with its leading blank), without
-    // writing it; lines longer than 80 columns are split.
+    // writing it; lines longer than 80 columns are split at "\n".
     static std::string listText(std::initializer_list<ListItem> items);
+    // The same as records, one per console line (first character = carriage control).
+    static std::vector<std::string> listRecords(std::initializer_list<ListItem> items);
 
     // One typed line without its line end; nothing at the end of the input.
     std::optional<std::string> readLine();
