@@ -52,6 +52,28 @@ std::string firstLineOfMessage(int number) {
     return "<message " + std::to_string(number) + " missing>";
 }
 
+// Catches: start lines or title lines not in their record columns, the
+// Korean title not in code page 949, or the prompt not behind the banner.
+TEST(Run, StartLinesBannerAndPrompt) {
+    test::TempDir dir;
+    const test::RunResult run = test::runTalm(dir.path(), "");
+    const std::string& c = run.console;
+    const std::size_t first = c.find("\n  Storm Sewage Treatment Program \n");
+    EXPECT_NE(first, std::string::npos) << c;
+    // Record column 31, shown one column further left (column 1 is the carriage control).
+    const std::size_t title = c.find("\n" + std::string(29, ' ') + "P R O G R A M    T A L M");
+    EXPECT_NE(title, std::string::npos) << c;
+    // "우  수  수  리  계  산  PROGRAM" at record column 26; bytes from an independent cp949 codec.
+    const std::size_t korean =
+        c.find("\n" + std::string(24, ' ') + "\xbf\xec  \xbc\xf6  \xbc\xf6  \xb8\xae  \xb0\xe8  \xbb\xea  PROGRAM\n");
+    EXPECT_NE(korean, std::string::npos) << c;
+    const std::size_t prompt = c.find(kPrompt);
+    EXPECT_NE(prompt, std::string::npos) << c;
+    EXPECT_LT(first, title);
+    EXPECT_LT(title, korean);
+    EXPECT_LT(korean, prompt);
+}
+
 // Each row: a typed file name, and the listing and summary names it must give.
 // Catches: the base name not cut at the first "." or blank or after eight
 // characters, the input opened under the cut name, work files left behind,
@@ -73,6 +95,7 @@ TEST(Run, BaseNameOfTheOutputFiles) {
         test::TempDir dir;
         test::writeFile(dir / r.input, inputWith());
         test::writeFile(dir / (std::string(r.base) + ".OUT"), "OLD LISTING\r\n");  // replaced by the run
+        test::writeFile(dir / (std::string(r.base) + ".SRT"), "OLD SUMMARY\r\n");
         const test::RunResult run = test::runTalm(dir.path(), std::string(r.typed) + "\n");
         EXPECT_EQ(run.status, 0) << run.console;
         EXPECT_EQ(count(run.console, kPrompt), 1u);
@@ -86,6 +109,7 @@ TEST(Run, BaseNameOfTheOutputFiles) {
                                                 "console.err"};
         EXPECT_EQ(filesIn(dir.path()), expected);
         EXPECT_EQ(test::readFile(dir / (std::string(r.base) + ".OUT")).find("OLD LISTING"), std::string::npos);
+        EXPECT_EQ(test::readFile(dir / (std::string(r.base) + ".SRT")).find("OLD SUMMARY"), std::string::npos);
     }
 }
 
