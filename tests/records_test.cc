@@ -51,11 +51,11 @@ std::string hex(std::string_view bytes) {
     return out;
 }
 
-// Reads one record group of `text` with `spec` into items of the kinds given
+// Reads one record group of `text` with `formatText` into items of the kinds given
 // ('I' integer, 'F' single real, 'D' double real, 'A' 12-character text) and
 // renders the values, the record that a following read would start at, or the
 // record layer's report.
-std::string readWith(const char* spec, const std::string& text, const std::string& kinds) {
+std::string readWith(const char* formatText, const std::string& text, const std::string& kinds) {
     TextReader reader = TextReader::fromText("T.DAT", text);
     std::vector<std::int32_t> ints(kinds.size());
     std::vector<float> singles(kinds.size());
@@ -70,7 +70,7 @@ std::string readWith(const char* spec, const std::string& text, const std::strin
             default: items.push_back(InItem::chars(texts[k], 12)); break;
         }
     }
-    ReadResult r = readFormatted(reader, Format(spec), std::span<const InItem>(items));
+    ReadResult r = readFormatted(reader, Format(formatText), std::span<const InItem>(items));
     if (!r) return reader.describe(r);
     std::string out;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
@@ -87,8 +87,8 @@ std::string readWith(const char* spec, const std::string& text, const std::strin
 }
 
 // Records of one formatted write joined by "\n"; "\\" marks a record left open.
-std::string writeWith(const std::string& spec, std::initializer_list<OutItem> items) {
-    FormattedOutput out = writeFormatted(Format(spec), items);
+std::string writeWith(const std::string& formatText, std::initializer_list<OutItem> items) {
+    FormattedOutput out = writeFormatted(Format(formatText), items);
     std::string all;
     for (std::size_t i = 0; i < out.records.size(); ++i) all += (i ? "\n" : "") + out.records[i];
     return out.leftOpen ? all + "\\" : all;
