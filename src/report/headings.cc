@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "records/cp949.h"
 #include "records/format.h"
@@ -64,15 +63,8 @@ const Format kHeadingFullFlow(toCp949(
 }  // namespace
 
 void writeListDirected(TextWriter& out, std::initializer_list<Console::ListItem> items) {
-    const std::string text = Console::listText(items);
     FormattedOutput records;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t newline = text.find('\n', start);
-        records.records.push_back(text.substr(start, newline == std::string::npos ? std::string::npos : newline - start));
-        if (newline == std::string::npos) break;
-        start = newline + 1;
-    }
+    records.records = Console::listRecords(items);
     out.writeRecords(records);
 }
 
