@@ -56,6 +56,11 @@ public:
         } catch (const RecordError& e) {
             console_.writeRecord(std::string(" ") + e.what());
             return stop(kExitStopped);
+        } catch (const std::exception& e) {
+            // A fault of the program itself: say so, keep the work files for a report.
+            console_.writeRecord(std::string(" Internal error of TALM: ") + e.what() +
+                                 "; the work files are kept. Please report this with the input file.");
+            return stop(kExitStopped);
         }
     }
 

@@ -263,7 +263,7 @@ ReadResult readFormatted(RecordSource& source, const Format& format, std::span<c
                     result.status = ReadStatus::BadField;
                     result.line = source.recordNumber();
                     result.firstColumn = static_cast<int>(pos) + 1;
-                    result.lastColumn = static_cast<int>(pos + w);
+                    result.lastColumn = static_cast<int>(pos + std::min(w, consumed == w ? w : field.size()));
                     result.field = std::string(field);
                     return result;
                 }

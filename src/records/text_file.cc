@@ -19,7 +19,11 @@ TextReader::TextReader(std::string name, std::string_view content) : name_(std::
         std::size_t end = lf == std::string_view::npos ? content.size() : lf;
         std::string_view line = content.substr(start, end - start);
         if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty() && line.front() == kDosEndOfFile) break;
+        // A DOS end-of-file mark ends the file only where nothing but marks
+        // and line ends follow it; elsewhere the line is data like any other.
+        if (!line.empty() && line.front() == kDosEndOfFile &&
+            content.find_first_not_of("\x1a\r\n", start) == std::string_view::npos)
+            break;
         records_.emplace_back(line);
         if (lf == std::string_view::npos) break;
         start = lf + 1;
@@ -81,7 +85,7 @@ void TextWriter::writeRecords(const FormattedOutput& output) {
         out_ << output.records[i];
         if (!(output.leftOpen && i + 1 == output.records.size())) out_ << "\r\n";
     }
-    if (!out_) throw RecordError("Cannot write file " + path_);
+    if (!out_) throw RecordError("Cannot write file " + path_ + ": " + std::strerror(errno));
 }
 
 void TextWriter::write(const Format& format, std::initializer_list<OutItem> items) {
@@ -97,7 +101,7 @@ void TextWriter::close(bool keep) {
     out_.close();
     open_ = false;
     if (!keep) std::remove(path_.c_str());
-    else if (!out_) throw RecordError("Cannot write file " + path_);
+    else if (!out_) throw RecordError("Cannot write file " + path_ + ": " + std::strerror(errno));
 }
 
 }  // namespace talm

@@ -2,8 +2,8 @@
 // message file (reading) and the listing and summary (writing).
 //
 // Reading: the whole file is taken into memory as records; a record ends at
-// CR LF or at a lone LF. A record beginning with the DOS end-of-file mark
-// (code 26) ends the file. Writing: every record ends with CR LF.
+// CR LF or at a lone LF. A DOS end-of-file mark (code 26) at the start of a
+// record ends the file when only marks and line ends follow it. Writing: every record ends with CR LF.
 #pragma once
 
 #include <fstream>
