@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -95,10 +96,12 @@ std::string formatReal(double value, int width, int decimals) {
     if (std::isnan(value)) return rightJustify("NaN", width);
     if (std::isinf(value)) return rightJustify(value < 0 ? "-Inf" : "Inf", width);
     // Exact decimal expansion of the binary value, rounded to `decimals`
-    // places with ties to even. 400 places hold every double in %f form.
+    // places with ties to even, as printf's %.*f does.
     char buffer[512];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, 100), value);
-    std::string text(buffer, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1)));
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                         std::min(decimals, 100));
+    if (ec != std::errc()) return std::string(static_cast<std::size_t>(width), '*');
+    std::string text(buffer, end);
     bool negative = text[0] == '-';
     std::string digits = negative ? text.substr(1) : text;
     if (digits.rfind("0.", 0) == 0) digits.erase(0, 1);  // no zero before the point
