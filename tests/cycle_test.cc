@@ -16,6 +16,10 @@
 namespace talm {
 namespace {
 
+using test::pad;
+using test::splitRecords;
+
+
 namespace fs = std::filesystem;
 
 const std::string kStop = "\nStop - Program terminated.\n";
@@ -23,11 +27,6 @@ const std::string kPageStart = " \x1b" "S";      // list-directed record: a blan
 const std::string kPageEnd = " \f\x1b" "s";      // a blank, FF, ESC, "s"
 const std::string kSummaryRule = std::string(6, ' ') + std::string(34, '-');
 const std::string kWorkFiles[] = {"$$$.$$$", "$$2.$$$", "$$4.$$$"};
-
-// `text` right-justified in `width` columns.
-std::string pad(std::size_t width, const std::string& text) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
 
 // Fw.d output written out from the number rules: rounded to d decimals, no
 // zero before the point, a minus only for a value that does not round to 0.
@@ -39,22 +38,6 @@ std::string fixed(double value, int w, int d) {
     if (value < 0 && text.find_first_not_of("0.") != std::string::npos) text = "-" + text;
     const auto width = static_cast<std::size_t>(w);
     return text.size() > width ? std::string(width, '*') : pad(width, text);
-}
-
-std::vector<std::string> splitRecords(const std::string& bytes) {
-    std::vector<std::string> records;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "last record not ended by CR LF";
-            records.push_back(bytes.substr(start));
-            break;
-        }
-        records.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    return records;
 }
 
 // Print positions first..last (from 1) of a record.

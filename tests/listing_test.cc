@@ -17,7 +17,9 @@
 namespace talm {
 namespace {
 
+using test::pad;
 using test::readFile;
+using test::splitRecords;
 using test::TempDir;
 
 // Printer control records of a page, written list-directed: a blank first.
@@ -42,25 +44,6 @@ const std::vector<Columns> kFields287 = {
     {34, 42},   {44, 52},   {54, 62},   {64, 72},   {74, 82},   {84, 92},   {94, 102},  {104, 112},
     {114, 122}, {124, 137}, {139, 147}, {149, 157}, {159, 167}, {169, 177}, {179, 187}, {189, 197},
     {199, 207}, {209, 217}, {219, 227}, {229, 237}, {239, 247}, {249, 257}, {259, 267}, {269, 277}, {279, 287}};
-
-std::vector<std::string> splitRecords(const std::string& bytes) {
-    std::vector<std::string> records;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "last record not ended by CR LF";
-            records.push_back(bytes.substr(start));
-            break;
-        }
-        records.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    return records;
-}
-
-// `text` right-justified in `width` columns.
-std::string pad(std::size_t width, const std::string& text) { return std::string(width - text.size(), ' ') + text; }
 
 std::string columns(const std::string& record, Columns c) {
     return record.substr(static_cast<std::size_t>(c.first - 1), static_cast<std::size_t>(c.last - c.first + 1));

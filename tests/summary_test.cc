@@ -14,9 +14,8 @@ namespace talm {
 namespace {
 
 using test::readFile;
+using test::pad;
 using test::TempDir;
-
-std::string pad(std::size_t width, const std::string& text) { return std::string(width - text.size(), ' ') + text; }
 
 // The heading of a block, by hand: three empty records, the title
 // 관경별 연장 집계표 from column 13, a rule in columns 7-40, 규 격 and

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,26 @@ std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path.string());
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> splitRecords(const std::string& bytes) {
+    std::vector<std::string> records;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "last record not ended by CR LF";
+            records.push_back(bytes.substr(start));
+            break;
+        }
+        records.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    return records;
+}
+
+std::string pad(std::size_t width, const std::string& text) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
 RunResult runTalm(const fs::path& dir, const std::string& answers, bool withMessageFile) {

@@ -29,6 +29,13 @@ private:
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 
+// The records of a file written by the program, each ended by CR LF (a last
+// record without CR LF is a test failure).
+std::vector<std::string> splitRecords(const std::string& bytes);
+
+// `text` right-justified in `width` columns (unchanged when it is wider).
+std::string pad(std::size_t width, const std::string& text);
+
 struct RunResult {
     int status = -1;          // exit status of the program
     std::string console;      // everything it wrote to standard output
