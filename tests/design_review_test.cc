@@ -6,6 +6,8 @@
 // DRET, checked on their own in hydraulics_test.cc) and the section
 // properties of the size table; the walk, the accumulation, the start of a
 // pipe and every design step are its own.
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -105,6 +107,20 @@ private:
         return ISZ == 1 ? 1 : ISZ - 1;
     }
 
+    // A velocity above the maximum in a state met before would repeat for
+    // ever: it stands at the maximum when within a millionth of it, else the
+    // pipe cannot be designed.
+    std::vector<std::array<double, 5>> held;
+    bool heldBefore() {
+        const std::array<double, 5> state{double(ISZ), double(IPASS), SLOPE, VACT, VFULL};
+        if (std::find(held.begin(), held.end(), state) == held.end()) {
+            held.push_back(state);
+            return false;
+        }
+        if (VACT > wide(P.VMAX) * (1.0 + 1e-6)) throw RefStop{0};
+        return true;
+    }
+
     bool sizeGiven() const { return c.DCTL != 0.0f || c.BCTL != 0.0f; }
     bool exists(int i) const { return i >= 1 && i <= kMaxSizes && S.WIDTH[i] != 0.0f; }
     void form() { IFORM = S.NBAR[ISZ] == 0 ? P.IFCIR : P.IFBOX; }
@@ -148,6 +164,7 @@ private:
         I = p;
         c = ctl;
         moves = 0;
+        held.clear();
         CAVG = T.SAREA[I] == 0.0f ? 0.0f : single(wide(T.CAREA[I]) / wide(T.SAREA[I]));
         if (T.LINK(1, I) == 0) {
             T.TIN[I] = c.TCTL != 0.0f ? c.TCTL : P.TDEF;
@@ -306,6 +323,10 @@ private:
             partFullVelocity();
             if (IPASS == 0) {
                 if (VACT > wide(P.VMAX)) {
+                    if (heldBefore()) {
+                        IVLIM = 1;
+                        goto elevations;
+                    }
                     if (c.SCTL != 0.0) throw RefStop{13};
                     if (c.VCTL != 0.0) throw RefStop{3};
                     VACT = wide(P.VMAX) - std::fabs(VACT - VFULL);
@@ -333,6 +354,7 @@ private:
         if (IPASS == 0) goto elevations;
         if (VACT > wide(P.VMAX)) {
             IVLIM = 1;
+            if (heldBefore()) goto elevations;
             if (P.IRPT != 1)
                 VACT = (1.0 - VMARG) * wide(P.VMAX);
             else if (VACT > VFULL)

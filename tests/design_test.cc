@@ -268,6 +268,24 @@ TEST_F(DesignFixture, CapacityAndLimitsHoldOnAChain) {
     }
 }
 
+// Catches the endless repeat of a re-evaluation whose velocity, set to the
+// maximum, comes back above it only by the precision of the Kutter slope
+// search: the pipe stands at the maximum instead of being abandoned.
+TEST_F(DesignFixture, VelocityBackAtTheMaximumByRoundingStandsThere) {
+    P.IFCIR = P.IFBOX = 2;
+    P.IRPT = 1;
+    P.VMAX = 2.8f;
+    setPipes({{0.30f, 0.020f}, {0.35f, 0.024f}, {0.40f, 0.030f}, {0.45f, 0.030f}, {0.50f, 0.035f}});
+    addPipe("A", "B", 0.0f, 50.0f, 30.0f, 26.0f);  // steep ground: the velocity is held to the maximum
+    design();
+    const ResultRecord r = result(1);
+    EXPECT_EQ(r.IVLIM, 1);
+    EXPECT_NEAR(r.VACT, 2.8, 2.8e-6);
+    EXPECT_LT(r.SLOPE, 4.0 / 50.0);
+    EXPECT_GT(r.DROP, 0.0f);  // a held velocity keeps its drop
+    EXPECT_NEAR(T->CRFN[1], 26.0 - 1.0 - 0.02, 1e-4);
+}
+
 ControlRecord controlled(void (*set)(ControlRecord&)) {
     ControlRecord c;
     set(c);

@@ -366,6 +366,13 @@ TEST(Header, RefusedValuesNameTheLine) {
         {"box of negative height", [](Tables&, test::HeaderOptions& o) { o.boxes[1].height = -2.0; },
          {"line 67", "-2"}},
         {"box of negative cells", [](Tables&, test::HeaderOptions& o) { o.boxes[2].cells = -2; }, {"line 68", "-2"}},
+        {"no size at all: every pipe outside DMIN..DMAX and no box",
+         [](Tables&, test::HeaderOptions& o) {
+             o.DMIN = 2.0;
+             o.DMAX = 3.0;
+             o.boxes.clear();
+         },
+         {"line 66", "no size"}},
         {"61 sizes",
          [](Tables&, test::HeaderOptions& o) {
              o.pipes.clear();

@@ -1,7 +1,9 @@
 #include "design/pipe_design.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "design/accumulate.h"
 #include "diagnostics/errors.h"
@@ -54,6 +56,16 @@ private:
     ControlRecord& ctl;
     const std::int32_t I;
 
+    // The states in which the velocity was found above the maximum: section,
+    // evaluation, slope, velocity and full velocity decide every later pass.
+    struct AboveMaximum {
+        std::int32_t ISZ;
+        std::int32_t IPASS;
+        double SLOPE, VACT, VFULL;
+        bool operator==(const AboveMaximum&) const = default;
+    };
+    std::vector<AboveMaximum> aboveMaximum_;
+
     Step perform(Step step) {
         switch (step) {
             case Step::GroundSlope: return groundSlope();
@@ -91,7 +103,11 @@ private:
     void slopeForVelocity() {
         selectForm();
         if (!SRET(st.VACT, st.SLOPE, S.HRAD[st.ISZ], S.ROUGH[st.ISZ], st.IFORM))
-            fail("    Error !! No slope found for the velocity (Kutter), pipe ");
+        {
+            char velocity[32];
+            std::snprintf(velocity, sizeof velocity, "%.3f", st.VACT);
+            fail(std::string("    Error !! No slope gives ") + velocity + " m/s by Kutter's formula, pipe ");
+        }
     }
 
     // RINT and Q1 at the present TCON with the constant set of the current size.
@@ -314,8 +330,28 @@ private:
         return Step::Elevations;
     }
 
+    // A velocity above the maximum met again in exactly the same state: the
+    // passes would repeat it for ever. When it lies above the maximum only
+    // by the precision of the slope search, it stands at the maximum.
+    bool aboveMaximumAgain() {
+        const AboveMaximum now{st.ISZ, st.IPASS, st.SLOPE, st.VACT, st.VFULL};
+        for (const AboveMaximum& seen : aboveMaximum_) {
+            if (seen == now) {
+                if (st.VACT - vmax() > kLimitPrecision * vmax())
+                    fail("    Error !! Velocity cannot be held to the maximum, pipe ");
+                return true;
+            }
+        }
+        aboveMaximum_.push_back(now);
+        return false;
+    }
+
     Step limitsFirstEvaluation() {
         if (st.VACT > vmax()) {
+            if (aboveMaximumAgain()) {
+                st.IVLIM = 1;
+                return Step::Elevations;
+            }
             if (ctl.SCTL != 0.0) throw PartError(kLineControlS, kMsgControlS);
             if (ctl.VCTL != 0.0) throw PartError(kLineControlV, kMsgControlV);
             const double VADJ = vmax() - std::fabs(st.VACT - st.VFULL);
@@ -343,6 +379,7 @@ private:
     Step limitsReevaluation() {
         if (st.VACT > vmax()) {
             st.IVLIM = 1;
+            if (aboveMaximumAgain()) return Step::Elevations;
             if (P.IRPT == 1)
                 st.VACT = st.VACT > st.VFULL ? vmax() - (st.VACT - st.VFULL) : vmax();
             else

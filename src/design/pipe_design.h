@@ -26,6 +26,7 @@ constexpr int kActualVelocityPasses = 9;       // fixed passes of the actual-vel
 constexpr int kMaxVelocityTrials = 200;        // bound of the velocity search
 constexpr int kMaxDryAngleHalvings = 200;      // bound of the dry-angle bisection
 constexpr int kMaxDesignSteps = 10000;         // bound of the steps of one pipe's design
+constexpr double kLimitPrecision = 1.0e-6;     // relative: a velocity this close above the maximum stands at it
 
 struct PipeDesignContext {
     const DesignParams& params;

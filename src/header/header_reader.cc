@@ -222,6 +222,10 @@ void readHeader(TextReader& input, DesignParams& p, SizeTable& sizes) {
         sizes.HEIGHT[n] = height;
         sizes.THICK[n] = thick;
     }
+    // Without any size no pipe can be designed (its radius and area would be zero).
+    if (sizes.NSIZE == 0)
+        reject(input, input.recordNumber(),
+               "no size in the size table: list a pipe between DMIN and DMAX, or a box culvert");
     for (int i = sizes.NCIR + 1; i <= sizes.NSIZE; ++i) {
         const float BPROD = boxProduct(sizes.NBAR[i], sizes.WIDTH[i], sizes.HEIGHT[i]);
         sizes.ISET[i] = setByBox.lookup(BPROD);

@@ -12,7 +12,7 @@ namespace talm {
 // (message 1) when DMIN > DMAX, and RunStop for values the design cannot
 // work with (more than 60 sizes, a class table without a value row, an
 // intensity set outside 1..3, a negative or zero dimension, a roughness of
-// zero or below, VMIN above VMAX).
+// zero or below, VMIN above VMAX, no size at all).
 void readHeader(TextReader& input, DesignParams& params, SizeTable& sizes);
 
 // Builds SECA and HRAD of entry i from its dimensions.
