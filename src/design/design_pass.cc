@@ -10,8 +10,6 @@ namespace talm {
 
 namespace {
 
-constexpr double kSecondsPerMinute = 60.0;
-constexpr double kRationalDivisor = 360.0;  // Q = C I A / 360
 
 const Format kProgressLine("(1H+,'  Pipe Line  =   ',A5,' - ',A5)");
 
@@ -36,7 +34,7 @@ void designOnePipe(const DesignParams& P, const SizeTable& S, PipeTable& T, Reco
         st.TCON = static_cast<double>(T.TIN[I]) +
                   static_cast<double>(T.PLEN[I]) / (kSecondsPerMinute * static_cast<double>(P.VMAX));
         st.RINT = GNG(P.IFINT, P.RA[1], P.RB[1], P.RC[1], st.TCON);
-        st.Q1 = static_cast<double>(st.CAVG) * st.RINT * static_cast<double>(T.SAREA[I]) / kRationalDivisor;
+        st.Q1 = rationalFlow(st.CAVG, st.RINT, T.SAREA[I]);
         st.AREQ = st.Q1 / static_cast<double>(P.VMAX);
         DRET(st.AREQ, S.SECA, st.ISZ);
     } else {

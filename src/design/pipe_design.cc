@@ -14,9 +14,6 @@ namespace talm {
 
 namespace {
 
-constexpr double kSecondsPerMinute = 60.0;  // flow time (min) = length / (60 v)
-constexpr double kRationalDivisor = 360.0;  // Q = C I A / 360 with A in ha, I in mm/h, Q in m3/s
-
 // The steps of one pipe's design.
 enum class Step {
     GroundSlope,           // starting slope; restart point after an enlargement
@@ -114,7 +111,7 @@ private:
     void intensityAndFlow() {
         const int k = S.ISET[st.ISZ];
         st.RINT = GNG(P.IFINT, P.RA[k], P.RB[k], P.RC[k], st.TCON);
-        st.Q1 = static_cast<double>(st.CAVG) * st.RINT * static_cast<double>(T.SAREA[I]) / kRationalDivisor;
+        st.Q1 = rationalFlow(st.CAVG, st.RINT, T.SAREA[I]);
     }
 
     // The next larger size, or the error of `line`/`message` when there is none.
@@ -512,7 +509,7 @@ void evaluateFlow(PipeDesignContext& c, double v, bool withCapacity) {
     st.TCON = static_cast<double>(T.TIN[I]) + static_cast<double>(T.TFLOW[I]);
     const int k = c.sizes.ISET[st.ISZ];
     st.RINT = GNG(c.params.IFINT, c.params.RA[k], c.params.RB[k], c.params.RC[k], st.TCON);
-    st.Q1 = static_cast<double>(st.CAVG) * st.RINT * static_cast<double>(T.SAREA[I]) / kRationalDivisor;
+    st.Q1 = rationalFlow(st.CAVG, st.RINT, T.SAREA[I]);
     if (withCapacity) st.QCAP = static_cast<double>(c.sizes.SECA[st.ISZ]) * v;
 }
 

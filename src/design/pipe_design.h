@@ -17,6 +17,8 @@
 
 namespace talm {
 
+constexpr double kSecondsPerMinute = 60.0;   // flow time (min) = length / (60 v)
+constexpr double kRationalDivisor = 360.0;   // Q = C I A / 360 with A in ha, I in mm/h, Q in m3/s
 constexpr double kVelocityMargin = static_cast<double>(1.0e-4f);     // VMARG: relative, a limit is met just inside
 constexpr double kMinimumSlope = static_cast<double>(1.0e-6f);       // slope used when the ground does not fall
 constexpr double kVelocitySearchTolerance = static_cast<double>(1.0e-5f);  // m/s, width of the search interval
@@ -42,6 +44,12 @@ struct PipeDesignContext {
 // RINT, IVLIM and DROP in the state. Throws PartError (error procedure) or
 // RunStop (no size large enough).
 void designPipe(PipeDesignContext& context);
+
+// The rational formula: design flow (m3/s) of runoff coefficient CAVG,
+// intensity RINT (mm/h) and catchment SAREA (ha).
+inline double rationalFlow(float CAVG, double RINT, float SAREA) {
+    return static_cast<double>(CAVG) * RINT * static_cast<double>(SAREA) / kRationalDivisor;
+}
 
 // The flow evaluation at velocity v: TFLOW, TCON, RINT and Q1, and QCAP
 // when `withCapacity`.
