@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tree_links.h"
 #include "design/design_pass.h"
 #include "diagnostics/errors.h"
 #include "header/header_reader.h"
@@ -498,29 +499,7 @@ struct GeneratedPart {
     int NPIPE = 0;
 
     // Tree links as the part reader builds them.
-    void link() {
-        T->clearLinks();
-        for (int K = 1; K <= NPIPE; ++K) {
-            int J = 0;
-            for (int j = K + 1; j <= NPIPE && J == 0; ++j)
-                if (T->FNNUM[j] == T->STNUM[K]) J = j;
-            for (int j = K - 1; j >= 1 && J == 0; --j)
-                if (T->FNNUM[j] == T->STNUM[K]) J = j;
-            if (J == 0) continue;
-            T->LINK(1, K) = J;
-            T->LINK(2, J) = K;
-            int last = J;
-            for (int L = 1; L <= NPIPE; ++L) {
-                if (L != J && T->FNNUM[L] == T->STNUM[K]) {
-                    T->LINK(3, last) = L;
-                    T->LINK(2, L) = K;
-                    last = L;
-                }
-            }
-        }
-        for (int K = 1; K <= NPIPE; ++K)
-            if (T->LINK(2, K) == 0) T->OUTLET[++T->NOUT] = K;
-    }
+    void link() { test::linkTrees(*T, NPIPE); }
 };
 
 class Generator {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tree_links.h"
 #include "design/accumulate.h"
 #include "design/design_pass.h"
 #include "diagnostics/errors.h"
@@ -87,29 +88,7 @@ struct Part {
     // Tree links as the part reader builds them: the nearest following pipe
     // ending at K's start node first, else the nearest preceding one, then
     // the others in increasing index.
-    void link() {
-        T->clearLinks();
-        for (int K = 1; K <= NPIPE; ++K) {
-            int J = 0;
-            for (int j = K + 1; j <= NPIPE && J == 0; ++j)
-                if (T->FNNUM[j] == T->STNUM[K]) J = j;
-            for (int j = K - 1; j >= 1 && J == 0; --j)
-                if (T->FNNUM[j] == T->STNUM[K]) J = j;
-            if (J == 0) continue;
-            T->LINK(1, K) = J;
-            T->LINK(2, J) = K;
-            int last = J;
-            for (int L = 1; L <= NPIPE; ++L) {
-                if (L != J && T->FNNUM[L] == T->STNUM[K]) {
-                    T->LINK(3, last) = L;
-                    T->LINK(2, L) = K;
-                    last = L;
-                }
-            }
-        }
-        for (int K = 1; K <= NPIPE; ++K)
-            if (T->LINK(2, K) == 0) T->OUTLET[++T->NOUT] = K;
-    }
+    void link() { test::linkTrees(*T, NPIPE); }
 
     void design() {
         link();
