@@ -6,9 +6,10 @@
 // DRET, checked on their own in hydraulics_test.cc) and the section
 // properties of the size table; the walk, the accumulation, the start of a
 // pipe and every design step are its own.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
@@ -18,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "tree_links.h"
 #include "design/design_pass.h"
 #include "diagnostics/errors.h"
 #include "header/header_reader.h"
 #include "hydraulics/section_hydraulics.h"
 #include "network/record_stores.h"
+#include "tree_links.h"
 
 namespace talm {
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tree_links.h"
 #include "design/accumulate.h"
 #include "design/design_pass.h"
 #include "diagnostics/errors.h"
 #include "header/header_reader.h"
 #include "hydraulics/section_hydraulics.h"
 #include "network/record_stores.h"
+#include "tree_links.h"
 
 namespace talm {
 namespace {
