@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,27 +57,6 @@ struct Conversion {
     bool fileKept = false;
 };
 
-// Runs the conversion over `network` (the lines after the design header,
-// which `headerLines` lines stand for).
-Conversion convert(const std::string& network, int headerLines = 0) {
-    TempDir dir;
-    std::string text;
-    for (int i = 0; i < headerLines; ++i) text += "header line\r\n";
-    text += network;
-    TextReader input = TextReader::fromText("NET.DAT", text);
-    for (int i = 0; i < headerLines; ++i) input.nextRecord();
-    std::istringstream in;
-    std::ostringstream out;
-    Console console(in, out);
-    const fs::path converted = dir / "$$$.$$$";
-    READDA(input, converted.string(), console);
-    Conversion c;
-    c.console = out.str();
-    c.fileKept = fs::exists(converted);
-    if (c.fileKept) c.records = splitRecords(test::readFile(converted));
-    return c;
-}
-
 struct Stopped {
     std::vector<std::string> records;
     int message = -1;
@@ -85,7 +65,9 @@ struct Stopped {
     std::string console;
 };
 
-Stopped convertExpectingStop(const std::string& network, int headerLines = 0) {
+// Runs the conversion over `network` (the lines after the design header,
+// which `headerLines` lines stand for); `stop` is set when it stops.
+Conversion runConversion(const std::string& network, int headerLines, std::optional<Stopped>& stop) {
     TempDir dir;
     std::string text;
     for (int i = 0; i < headerLines; ++i) text += "header line\r\n";
@@ -96,18 +78,38 @@ Stopped convertExpectingStop(const std::string& network, int headerLines = 0) {
     std::ostringstream out;
     Console console(in, out);
     const fs::path converted = dir / "$$$.$$$";
-    Stopped s;
     try {
         READDA(input, converted.string(), console);
-        ADD_FAILURE() << "the conversion did not stop";
     } catch (const RunStop& e) {
-        s.records = e.records();
-        s.message = e.message();
+        stop.emplace();
+        stop->records = e.records();
+        stop->message = e.message();
     }
-    s.console = out.str();
-    s.fileKept = fs::exists(converted);
-    if (s.fileKept) s.fileRecords = splitRecords(test::readFile(converted));
-    return s;
+    Conversion c;
+    c.console = out.str();
+    c.fileKept = fs::exists(converted);
+    if (c.fileKept) c.records = splitRecords(test::readFile(converted));
+    return c;
+}
+
+Conversion convert(const std::string& network, int headerLines = 0) {
+    std::optional<Stopped> stop;
+    Conversion c = runConversion(network, headerLines, stop);
+    if (stop) ADD_FAILURE() << "the conversion stopped";
+    return c;
+}
+
+Stopped convertExpectingStop(const std::string& network, int headerLines = 0) {
+    std::optional<Stopped> stop;
+    const Conversion c = runConversion(network, headerLines, stop);
+    if (!stop) {
+        ADD_FAILURE() << "the conversion did not stop";
+        stop.emplace();
+    }
+    stop->console = c.console;
+    stop->fileKept = c.fileKept;
+    stop->fileRecords = c.records;
+    return *stop;
 }
 
 // Catches: fields filled by position, tokens split at the wrong place, control

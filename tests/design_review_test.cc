@@ -29,11 +29,7 @@
 namespace talm {
 namespace {
 
-std::string node(const std::string& name) {
-    std::string n = name;
-    n.resize(kNodeLength, ' ');
-    return n;
-}
+using test::node;
 
 double wide(float v) { return static_cast<double>(v); }
 float single(double v) { return static_cast<float>(v); }

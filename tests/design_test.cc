@@ -17,11 +17,7 @@
 namespace talm {
 namespace {
 
-std::string node(const std::string& name) {
-    std::string n = name;
-    n.resize(kNodeLength, ' ');
-    return n;
-}
+using test::node;
 
 // One part built by hand: Korean practice parameters (Talbot 6378/(t+34),
 // Manning n = 0.013, 0.8-3.0 m/s, cover 1.0 m, crown to crown) and the

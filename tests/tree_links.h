@@ -1,4 +1,4 @@
-// Tree links of a hand-built part, as the part reader builds them, written
+// Node numbers and tree links of a hand-built part, as the part reader builds them, written
 // out plainly for the design tests: for each pipe K the nearest following
 // pipe ending at K's start node is its first upstream pipe, else the nearest
 // preceding one; the other pipes ending there follow in increasing index.
@@ -6,7 +6,16 @@
 
 #include "network/pipe_table.h"
 
+#include <string>
+
 namespace talm::test {
+
+// A node number as the part reader stores it: 5 characters, blanks behind.
+inline std::string node(const std::string& name) {
+    std::string n = name;
+    n.resize(kNodeLength, ' ');
+    return n;
+}
 
 inline void linkTrees(PipeTable& T, int NPIPE) {
     T.clearLinks();
