@@ -1,5 +1,6 @@
 #include "records/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,23 +11,44 @@ namespace talm {
 
 namespace {
 constexpr char kDosEndOfFile = 26;
+
+// A field's text as it can be shown in a report: control characters (a NUL
+// among them) as \xNN, so that nothing of the report is lost or hidden.
+std::string visible(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 }
 
 TextReader::TextReader(std::string name, std::string_view content) : name_(std::move(name)) {
+    // A DOS end-of-file mark ends the file only where nothing but marks and
+    // line ends follow it; elsewhere the line is data like any other. One
+    // scan finds where that tail begins.
+    const std::size_t lastData = content.find_last_not_of("\x1a\r\n");
     std::size_t start = 0;
     while (start < content.size()) {
-        std::size_t lf = content.find('\n', start);
-        std::size_t end = lf == std::string_view::npos ? content.size() : lf;
-        std::string_view line = content.substr(start, end - start);
-        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        // A DOS end-of-file mark ends the file only where nothing but marks
-        // and line ends follow it; elsewhere the line is data like any other.
-        if (!line.empty() && line.front() == kDosEndOfFile &&
-            content.find_first_not_of("\x1a\r\n", start) == std::string_view::npos)
-            break;
-        records_.emplace_back(line);
-        if (lf == std::string_view::npos) break;
-        start = lf + 1;
+        if (content[start] == kDosEndOfFile && (lastData == std::string_view::npos || start > lastData)) break;
+        // A record ends at LF, at CR LF (CRs right before the LF belong to
+        // the line end), or at a lone CR.
+        const std::size_t end = std::min(content.find_first_of("\r\n", start), content.size());
+        records_.emplace_back(content.substr(start, end - start));
+        if (end == content.size()) break;
+        std::size_t next = end;
+        if (content[end] == '\r') {
+            const std::size_t afterCRs = std::min(content.find_first_not_of('\r', end), content.size());
+            next = afterCRs < content.size() && content[afterCRs] == '\n' ? afterCRs : end;
+        }
+        start = next + 1;
     }
 }
 
@@ -61,7 +83,7 @@ std::string TextReader::describe(const ReadResult& failure) const {
                "; more lines were expected";
     }
     return "File " + name_ + ", line " + std::to_string(failure.line) + ", columns " +
-           std::to_string(failure.firstColumn) + "-" + std::to_string(failure.lastColumn) + ": \"" + failure.field +
+           std::to_string(failure.firstColumn) + "-" + std::to_string(failure.lastColumn) + ": \"" + visible(failure.field) +
            "\" cannot be read as a number";
 }
 

@@ -1,0 +1,173 @@
+// Hostile and careless inputs, run through the built program in a temporary
+// directory: one table, each row with the files before the run, the console
+// answers, and the sound outcome (exit status, the files after the run byte
+// for byte or by their content, the key words of the console report).
+//
+// Every row also keeps the invariants of any run: no file of the user's
+// changes unless the row says so, the stop line ends the console, a run that
+// ends with 0 leaves no work file and its listing holds no NaN or Inf.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace talm {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStop = "\nStop - Program terminated.\n";
+const std::string kPrompt = "\nINPUT FILE NAME = ";
+constexpr int kNormal = 0;   // exit status of a normal end
+constexpr int kRefused = 1;  // exit status of a refused input or an abandoned part
+const char* const kWorkFiles[] = {"$$$.$$$", "$$2.$$$", "$$4.$$$"};
+
+// What a file must look like after the run.
+struct FileCheck {
+    enum How { Same, Absent, Has, Lacks } how;
+    std::string name;
+    std::string text = "";  // for Has and Lacks
+};
+
+struct Row {
+    const char* fault;                           // the fault this row catches
+    std::map<std::string, std::string> before;  // files in the folder before the run
+    std::string answers;                         // console input
+    int status;                                  // exit status
+    std::vector<std::string> words;              // key words of the console after the prompt
+    std::vector<FileCheck> after;                // files after the run (others of `before` stay the same)
+};
+
+// One pipe that designs without any limit or control value.
+const std::string kOnePipe = "A1-A2 0.50 40.0 20.00 19.80 ROAD\r\n";
+
+std::string input(const std::string& network, const test::HeaderOptions& o = {}) {
+    return test::headerText(o) + network;
+}
+
+std::string header(const test::HeaderOptions& o) { return test::headerText(o); }
+
+// The header text with one line replaced.
+std::string headerWith(const std::string& line, const std::string& replacement) {
+    std::string h = test::headerText();
+    const std::size_t at = h.find(line);
+    if (at == std::string::npos) throw std::logic_error("no header line " + line);
+    return h.replace(at, line.size(), replacement);
+}
+
+// Every line end of `text` (CR LF) replaced by `end`.
+std::string withLineEnds(std::string text, const std::string& end) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t crlf = text.find("\r\n", at);
+        if (crlf == std::string::npos) {
+            out += text.substr(at);
+            break;
+        }
+        out += text.substr(at, crlf - at) + end;
+        at = crlf + 2;
+    }
+    return out;
+}
+
+std::string repeated(const std::string& line, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += line;
+    return out;
+}
+
+std::vector<Row> rows() {
+    return {
+        {"a NUL inside a header field cuts the report at the NUL",
+         {{"DATA.TXT", headerWith("  formula code             1\r\n",
+                                  "  formula code         " + std::string(" 1\0 2", 5) + "\r\n") +
+                           "PART A\r\n"}},
+         "DATA.TXT\n",
+         kRefused,
+         {"DATA.TXT, line 5, columns 24-28: \" 1\\x00 2\" cannot be read as a number"},
+         {{FileCheck::Absent, "$$$.$$$"}}},
+        {"lines ended by a lone CR read as one line (end of file after line 1)",
+         {{"DATA.TXT", withLineEnds(input("PART A\r\n" + kOnePipe), "\r")}},
+         "DATA.TXT\n",
+         kNormal,
+         {"Writing  Part A"},
+         {{FileCheck::Has, "DATA.OUT", "ROAD         A A1   - A2"}}},
+        {"many DOS end-of-file marks before the network taken as the end, or scanned again for each",
+         {{"DATA.TXT", header({}) + repeated("\x1a\r\n", 100000) + "PART A\r\n" + kOnePipe}},
+         "DATA.TXT\n",
+         kNormal,
+         {"Writing  Part A"},
+         {{FileCheck::Has, "DATA.OUT", "ROAD         A A1   - A2"}}},
+    };
+}
+
+std::map<std::string, std::string> filesIn(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name == "MESSAGE" || name.rfind("console.", 0) == 0 || !e.is_regular_file()) continue;
+        files[name] = test::readFile(e.path());
+    }
+    return files;
+}
+
+// Catches every fault named in the rows: each hostile input must end with
+// its sound outcome, and no run may change a file it was not asked to write.
+TEST(HostileInput, EachInputHasItsSoundOutcome) {
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.fault);
+        test::TempDir dir;
+        for (const auto& [name, bytes] : row.before) test::writeFile(dir / name, bytes);
+        const test::RunResult run = test::runTalm(dir.path(), row.answers);
+        const std::map<std::string, std::string> after = filesIn(dir.path());
+
+        EXPECT_EQ(run.status, row.status) << run.console;
+        const std::size_t prompt = run.console.find(kPrompt);
+        const std::string report = prompt == std::string::npos ? run.console : run.console.substr(prompt);
+        for (const std::string& word : row.words) EXPECT_NE(report.find(word), std::string::npos) << word << "\n" << report;
+        EXPECT_TRUE(run.console.ends_with(kStop)) << report;
+
+        std::map<std::string, const FileCheck*> checked;
+        for (const FileCheck& check : row.after) {
+            checked[check.name] = &check;
+            const auto found = after.find(check.name);
+            switch (check.how) {
+                case FileCheck::Same:
+                    ASSERT_TRUE(row.before.count(check.name)) << check.name;
+                    EXPECT_TRUE(found != after.end() && found->second == row.before.at(check.name)) << check.name;
+                    break;
+                case FileCheck::Absent: EXPECT_TRUE(found == after.end()) << check.name; break;
+                case FileCheck::Has:
+                case FileCheck::Lacks:
+                    if (found == after.end()) {
+                        ADD_FAILURE() << check.name << " missing";
+                        break;
+                    }
+                    EXPECT_EQ(found->second.find(check.text) != std::string::npos, check.how == FileCheck::Has)
+                        << check.name << ": " << check.text;
+                    break;
+            }
+        }
+        // Files of the user that the row does not name stay as they were.
+        for (const auto& [name, bytes] : row.before) {
+            if (checked.count(name)) continue;
+            const auto found = after.find(name);
+            EXPECT_TRUE(found != after.end() && found->second == bytes) << name << " changed";
+        }
+        if (run.status == kNormal) {
+            for (const char* work : kWorkFiles) EXPECT_EQ(after.count(work), 0u) << work << " left after a normal end";
+            for (const auto& [name, bytes] : after) {
+                if (!name.ends_with(".OUT")) continue;
+                EXPECT_EQ(bytes.find("NaN"), std::string::npos) << name;
+                EXPECT_EQ(bytes.find("Inf"), std::string::npos) << name;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace talm
