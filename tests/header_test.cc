@@ -162,7 +162,7 @@ TEST(Header, SectionAreasAndRadii) {
     o.DMIN = 0.3;
     o.DMAX = 1.5;
     o.pipes = {{0.35, 0.024}, {0.70, 0.050}, {1.00, 0.075}, {1.10, 0.090}};
-    o.boxes = {{2, 2.0, 2.0, 0.35}, {2, 2.5, 2.5, 0.40}, {3, 3.0, 3.0, 0.45}, {1, 1.5, 1.2, 0.30}};
+    o.boxes = {{1, 1.5, 1.2, 0.30}, {2, 2.0, 2.0, 0.35}, {2, 2.5, 2.5, 0.40}, {3, 3.0, 3.0, 0.45}};
     const Read r = readText(headerWith(Tables{}, o));
     ASSERT_EQ(r.s.NSIZE, 8);
     for (int i = 1; i <= 4; ++i) {
@@ -178,8 +178,8 @@ TEST(Header, SectionAreasAndRadii) {
     // The worked examples: pipe 1.0 m, box of 2 cells 2.0 m x 2.0 m.
     EXPECT_NEAR(r.s.SECA[3], 0.7853982, 1e-7);
     EXPECT_EQ(r.s.HRAD[3], 0.25f);
-    EXPECT_NEAR(r.s.SECA[5], 7.2, 1e-6);
-    EXPECT_NEAR(r.s.HRAD[5], 7.2 / (2 * (2.0 + 3.6)), 1e-6);
+    EXPECT_NEAR(r.s.SECA[6], 7.2, 1e-6);
+    EXPECT_NEAR(r.s.HRAD[6], 7.2 / (2 * (2.0 + 3.6)), 1e-6);
 }
 
 // Catches: a size equal to a limit taking the next row, a size beyond every
@@ -359,6 +359,20 @@ TEST(Header, RefusedValuesNameTheLine) {
              o.VMIN = 2.5;
          },
          {"line 39", "2.5", "1.5"}},
+        {"VMAX of zero (every flow later reported as an overflow)",
+         [](Tables&, test::HeaderOptions& o) {
+             o.VMAX = 0.0;
+             o.VMIN = 0.0;
+         },
+         {"line 39", "VMAX 0"}},
+        {"negative VMIN", [](Tables&, test::HeaderOptions& o) { o.VMIN = -0.5; }, {"line 39", "VMIN -0.5"}},
+        {"negative default inlet time", [](Tables&, test::HeaderOptions& o) { o.TDEF = -3.0; }, {"line 38", "-3"}},
+        {"circular sizes in descending order (every pipe gets the first)",
+         [](Tables&, test::HeaderOptions& o) { o.pipes = {{0.60, 0.047}, {0.50, 0.035}, {0.40, 0.030}}; },
+         {"line 50", "0.5", "0.6"}},
+        {"a box of smaller flow area behind a larger one",
+         [](Tables&, test::HeaderOptions& o) { o.boxes = {{2, 2.0, 2.0, 0.35}, {1, 2.0, 2.0, 0.35}}; },
+         {"line 67", "3.6", "7.2"}},
         {"negative diameter", [](Tables&, test::HeaderOptions& o) { o.pipes[1].first = -0.35; }, {"line 50", "-0.35"}},
         {"negative pipe wall", [](Tables&, test::HeaderOptions& o) { o.pipes[0].second = -0.02; },
          {"line 49", "-0.02"}},

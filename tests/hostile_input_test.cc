@@ -80,6 +80,19 @@ std::string repeated(const std::string& line, int times) {
     return out;
 }
 
+test::HeaderOptions descendingPipes() {
+    test::HeaderOptions o;
+    o.pipes = {{0.60, 0.047}, {0.50, 0.035}, {0.40, 0.030}};
+    return o;
+}
+
+test::HeaderOptions velocityLimits(double VMAX, double VMIN) {
+    test::HeaderOptions o;
+    o.VMAX = VMAX;
+    o.VMIN = VMIN;
+    return o;
+}
+
 std::vector<Row> rows() {
     return {
         {"a NUL inside a header field cuts the report at the NUL",
@@ -102,6 +115,18 @@ std::vector<Row> rows() {
          kNormal,
          {"Writing  Part A"},
          {{FileCheck::Has, "DATA.OUT", "ROAD         A A1   - A2"}}},
+        {"a circular size list in descending order accepted (every pipe gets the first size)",
+         {{"DATA.TXT", input("PART A\r\n" + kOnePipe, descendingPipes())}},
+         "DATA.TXT\n",
+         kRefused,
+         {"Header line 50 of DATA.TXT", "pipe diameter 0.5 m follows 0.6 m", "smallest diameter up"},
+         {{FileCheck::Absent, "$$$.$$$"}}},
+        {"VMAX of zero accepted and reported later as an overflow",
+         {{"DATA.TXT", input("PART A\r\n" + kOnePipe, velocityLimits(0.0, 0.0))}},
+         "DATA.TXT\n",
+         kRefused,
+         {"Header line 39 of DATA.TXT", "VMAX 0 m/s must be above zero"},
+         {{FileCheck::Absent, "$$$.$$$"}}},
     };
 }
 

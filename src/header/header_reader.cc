@@ -160,6 +160,7 @@ void readHeader(TextReader& input, DesignParams& p, SizeTable& sizes) {
     input.readOrStop(kReportCode, {InItem::integer(p.ICONN)});
     input.readOrStop(kDefaultC, {InItem::real(p.CDEF)});
     input.readOrStop(kOneValue, {InItem::real(p.TDEF)});
+    const int inletTimeLine = input.recordNumber();
     input.readOrStop(kTwoValues, {InItem::real(p.VMAX), InItem::real(p.VMIN)});
     const int velocityLine = input.recordNumber();
     input.readOrStop(kOneValue, {InItem::real(p.COVMIN)});
@@ -167,6 +168,13 @@ void readHeader(TextReader& input, DesignParams& p, SizeTable& sizes) {
 
     // Step 19.
     if (p.DMIN > p.DMAX) throw PartError(kLineSizeRange, kMsgSizeRange);
+    if (p.TDEF < 0.0f)
+        reject(input, inletTimeLine,
+               "the default inlet time " + number(static_cast<double>(p.TDEF)) + " min must not be below zero");
+    if (!(p.VMAX > 0.0f))
+        reject(input, velocityLine, "VMAX " + number(static_cast<double>(p.VMAX)) + " m/s must be above zero");
+    if (p.VMIN < 0.0f)
+        reject(input, velocityLine, "VMIN " + number(static_cast<double>(p.VMIN)) + " m/s must not be below zero");
     if (p.VMIN > p.VMAX)
         reject(input, velocityLine,
                "VMIN " + number(static_cast<double>(p.VMIN)) + " is above VMAX " + number(static_cast<double>(p.VMAX)));
@@ -189,6 +197,13 @@ void readHeader(TextReader& input, DesignParams& p, SizeTable& sizes) {
             reject(input, line, "pipe diameter " + number(static_cast<double>(diameter)) + " and wall thickness " +
                                     number(static_cast<double>(thick)) + " must not be below zero");
         if (diameter < p.DMIN || diameter > p.DMAX) continue;
+        // The searches take the first size large enough: a smaller diameter
+        // behind a larger one would never be chosen, and every pipe would get
+        // the first. Equal diameters (other walls) may follow each other.
+        if (sizes.NCIR > 0 && diameter < sizes.WIDTH[sizes.NCIR])
+            reject(input, line, "pipe diameter " + number(static_cast<double>(diameter)) + " m follows " +
+                                    number(static_cast<double>(sizes.WIDTH[sizes.NCIR])) +
+                                    " m: list the pipes from the smallest diameter up");
         if (sizes.NCIR == kMaxSizes) reject(input, line, "more than 60 sizes in the size table");
         const int n = ++sizes.NCIR;
         sizes.NBAR[n] = 0;
@@ -215,6 +230,16 @@ void readHeader(TextReader& input, DesignParams& p, SizeTable& sizes) {
                                     number(static_cast<double>(height)) + " m, wall " + number(static_cast<double>(thick)) +
                                     " m: cells, width, height and wall must not be below zero, width and height not zero");
         if (cells == 0) cells = 1;
+        // As for the pipes: the boxes in order of their flow area; equal
+        // areas (boxes of other shapes, told apart by their radius) may follow each other.
+        if (sizes.NSIZE > sizes.NCIR) {
+            const int last = sizes.NSIZE;
+            const double area = boxProduct(cells, width, height) * kBoxDepthFraction;
+            const double before = boxProduct(sizes.NBAR[last], sizes.WIDTH[last], sizes.HEIGHT[last]) * kBoxDepthFraction;
+            if (area < before)
+                reject(input, line, "box flow area " + number(area) + " m2 follows " + number(before) +
+                                        " m2: list the boxes from the smallest flow area up");
+        }
         if (sizes.NSIZE == kMaxSizes) reject(input, line, "more than 60 sizes in the size table");
         const int n = ++sizes.NSIZE;
         sizes.NBAR[n] = cells;
