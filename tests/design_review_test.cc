@@ -182,7 +182,12 @@ private:
             ISZ = k;
         } else if (c.BCTL != 0.0f) {
             int k = S.NCIR + 1;
-            while (k <= S.NSIZE && single(S.NBAR[k] * wide(S.WIDTH[k]) * wide(S.HEIGHT[k])) != c.BCTL) ++k;
+            auto product = [&](int i) { return single(S.NBAR[i] * wide(S.WIDTH[i]) * wide(S.HEIGHT[i])); };
+            while (k <= S.NSIZE && product(k) != c.BCTL) ++k;
+            if (k > S.NSIZE) {  // else the first product within 0.0005 m2 of the typed B
+                k = S.NCIR + 1;
+                while (k <= S.NSIZE && std::fabs(wide(product(k)) - wide(c.BCTL)) > 0.0005) ++k;
+            }
             if (k > S.NSIZE) throw RefStop{109};  // stop with message 9
             ISZ = k;
         }

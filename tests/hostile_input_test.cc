@@ -40,6 +40,7 @@ struct Row {
     int status;                                  // exit status
     std::vector<std::string> words;              // key words of the console after the prompt
     std::vector<FileCheck> after;                // files after the run (others of `before` stay the same)
+    bool shippedMessages = true;                 // the shipped MESSAGE file in the folder (else none, or one of `before`)
 };
 
 // One pipe that designs without any limit or control value.
@@ -86,6 +87,14 @@ test::HeaderOptions descendingPipes() {
     return o;
 }
 
+// Two boxes whose typed products (1.68, 2.55 m2) are not the single-precision
+// products of their single-precision width and height.
+test::HeaderOptions smallBoxes() {
+    test::HeaderOptions o;
+    o.boxes.insert(o.boxes.begin(), {{1, 1.2, 1.4, 0.20}, {1, 1.5, 1.7, 0.25}});
+    return o;
+}
+
 test::HeaderOptions velocityLimits(double VMAX, double VMIN) {
     test::HeaderOptions o;
     o.VMAX = VMAX;
@@ -127,6 +136,31 @@ std::vector<Row> rows() {
          kRefused,
          {"Header line 39 of DATA.TXT", "VMAX 0 m/s must be above zero"},
          {{FileCheck::Absent, "$$$.$$$"}}},
+        {"a typed box product refused because the single product rounds to another real",
+         {{"DATA.TXT", input("PART A\r\nA1-A2 0.50 40.0 20.00 19.80 ROAD B1.68\r\n"
+                             "A2-A3 0.50 40.0 19.80 19.60 ROAD B2.55\r\n",
+                             smallBoxes())}},
+         "DATA.TXT\n",
+         kNormal,
+         {"Writing  Part A"},
+         {{FileCheck::Has, "DATA.OUT", "A A1   - A2 "}, {FileCheck::Has, "DATA.OUT", "  1@ 1.2 x 1.4  "},
+          {FileCheck::Has, "DATA.OUT", "  1@ 1.5 x 1.7  "}}},
+        {"a B that no box has stops without a line of its own when the message file is missing",
+         {{"DATA.TXT", input("PART A\r\nA1-A2 0.50 40.0 20.00 19.80 ROAD B9.0\r\n")}},
+         "DATA.TXT\n",
+         kRefused,
+         {"\a\n    Error !! Controll B 9.000 is not in the size table, pipe A1    - A2   ",
+          "The message file \"MESSAGE\" was not found"},
+         {{FileCheck::Lacks, "DATA.OUT", "A1"}},
+         false},
+        {"one unreadable line in the message file hides the explanations behind it",
+         {{"DATA.TXT", input("PART A\r\nA1-A2 0.50 40.0 20.00 19.80 ROAD D0.65\r\n")},
+          {"MESSAGE", " 1ONE\r\nxxNOT A NUMBER\r\n 8THE DIAMETER IS NOT LISTED\r\n99\r\n"}},
+         "DATA.TXT\n",
+         kRefused,
+         {"\n    THE DIAMETER IS NOT LISTED"},
+         {{FileCheck::Lacks, "DATA.OUT", "A1"}},
+         false},
     };
 }
 
@@ -134,7 +168,7 @@ std::map<std::string, std::string> filesIn(const fs::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
-        if (name == "MESSAGE" || name.rfind("console.", 0) == 0 || !e.is_regular_file()) continue;
+        if (name.rfind("console.", 0) == 0 || !e.is_regular_file()) continue;
         files[name] = test::readFile(e.path());
     }
     return files;
@@ -147,7 +181,7 @@ TEST(HostileInput, EachInputHasItsSoundOutcome) {
         SCOPED_TRACE(row.fault);
         test::TempDir dir;
         for (const auto& [name, bytes] : row.before) test::writeFile(dir / name, bytes);
-        const test::RunResult run = test::runTalm(dir.path(), row.answers);
+        const test::RunResult run = test::runTalm(dir.path(), row.answers, row.shippedMessages);
         const std::map<std::string, std::string> after = filesIn(dir.path());
 
         EXPECT_EQ(run.status, row.status) << run.console;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,7 +57,8 @@ TEST(Massg, LooksUpMessagesByNumber) {
          "1 TEN\r\n 1ONE\r\n" + tail, 1, shown("ONE")},
         {"the ten-times reading of column 1 not found under its number", "1 TEN\r\n 1ONE\r\n" + tail, 10,
          shown("TEN")},
-        {"an unreadable number column does not end the search", " 1A\r\nxxB\r\n 2C\r\n" + tail, 2, ""},
+        {"one unreadable number column hides every message behind it", " 1A\r\nxxB\r\n 2C\r\n" + tail, 2,
+         shown("C")},
         {"a file ending inside a message loses the message or fails",
          " 1A\r\n 6LAST\r\n  more", 6, shown("LAST") + shown("more")},
         {"text beyond column 72 shown, or text not taken from column 3",
@@ -125,6 +127,33 @@ TEST(Massg, MessageFileCandidatesInOrder) {
     auto third = openMessageFile({(dir / "folder" / "MESSAGE").string(), beside});
     ASSERT_TRUE(third.has_value());
     EXPECT_EQ(*third->nextRecord(), " 1BESIDE");
+}
+
+// Each row: a stop shown only by its explanation. Catches: its own line shown
+// although the explanation is there (the console must stay as it was), or
+// missing when the message file lacks the message or is missing, or shown
+// after the missing-file line.
+TEST(Massg, StopWithoutExplanationSaysItself) {
+    const RunStop stop({}, 9, {" \a", "    OWN LINE"});
+    struct Row {
+        const char* file;  // nullptr: no message file
+        std::string expected;
+    };
+    const Row rows[] = {
+        {" 9NOT LISTED\r\n99\r\n", shown("NOT LISTED")},
+        {" 8OTHER\r\n99\r\n", "\n\a\n   OWN LINE"},
+        {nullptr, "\n\a\n   OWN LINE\n    (The message file \"MESSAGE\" was not found: no explanation of message 9.)"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file ? r.file : "no file");
+        std::istringstream in;
+        std::ostringstream out;
+        Console console(in, out);
+        std::optional<TextReader> messages;
+        if (r.file) messages.emplace(TextReader::fromText("MESSAGE", r.file));
+        showRunStop(console, messages ? &*messages : nullptr, stop);
+        EXPECT_EQ(out.str(), r.expected);
+    }
 }
 
 struct Procedure {

@@ -1,5 +1,8 @@
 #include "design/design_pass.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "design/accumulate.h"
 #include "design/pipe_design.h"
 #include "diagnostics/errors.h"
@@ -10,8 +13,22 @@ namespace talm {
 
 namespace {
 
+constexpr double kBoxProductTolerance = 0.0005;  // m2: half the last digit of a B typed with three decimals
 
 const Format kProgressLine("(1H+,'  Pipe Line  =   ',A5,' - ',A5)");
+
+// The stop for a given size that the size table does not hold: only the
+// explanation of the message file is shown, and, when it cannot be shown, a
+// bell line and a line of its own naming the value and the pipe.
+RunStop notListed(const char* letter, float value, const PipeTable& T, std::int32_t I, int message) {
+    char text[96];
+    std::snprintf(text, sizeof text, "    Error !! Controll %s %.3f is not in the size table, pipe ", letter,
+                  static_cast<double>(value));
+    const RunStop lines = bellStop({std::string(text) + T.STNUM[I] + " - " + T.FNNUM[I],
+                                    "    D must be a listed diameter, B a listed cells x width x height (m2)."},
+                                   0);
+    return RunStop({}, message, lines.records());
+}
 
 // Start of a pipe: control values, progress line, runoff coefficient, inlet
 // time and starting size; then the two-stage design and the result record.
@@ -45,7 +62,7 @@ void designOnePipe(const DesignParams& P, const SizeTable& S, PipeTable& T, Reco
     if (ctl.DCTL != 0.0f) {
         std::int32_t k = 1;
         while (k <= S.NCIR && S.WIDTH[k] != ctl.DCTL) ++k;
-        if (k > S.NCIR) throw RunStop({}, kMsgDiameterNotListed);
+        if (k > S.NCIR) throw notListed("D", ctl.DCTL, T, I, kMsgDiameterNotListed);
         st.ISZ = k;
     } else if (ctl.BCTL != 0.0f) {
         std::int32_t k = S.NCIR + 1;
@@ -54,7 +71,12 @@ void designOnePipe(const DesignParams& P, const SizeTable& S, PipeTable& T, Reco
                                       static_cast<double>(S.HEIGHT[i]));
         };
         while (k <= S.NSIZE && product(k) != ctl.BCTL) ++k;
-        if (k > S.NSIZE) throw RunStop({}, kMsgBoxNotListed);
+        // B is typed to three decimals (F8.3): without an equal product, the
+        // first box whose product lies within half the last typed digit.
+        for (std::int32_t near = S.NCIR + 1; k > S.NSIZE && near <= S.NSIZE; ++near)
+            if (std::fabs(static_cast<double>(product(near)) - static_cast<double>(ctl.BCTL)) <= kBoxProductTolerance)
+                k = near;
+        if (k > S.NSIZE) throw notListed("B", ctl.BCTL, T, I, kMsgBoxNotListed);
         st.ISZ = k;
     }
 

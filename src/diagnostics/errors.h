@@ -23,16 +23,21 @@ class RunStop : public std::runtime_error {
 public:
     // `records`: console records as written (first character = carriage control).
     // `message`: message number for the message file, 0 for none.
-    RunStop(std::vector<std::string> records, int message)
+    // `unexplained`: records shown only when the explanation cannot be shown
+    // (no message file, or no such message in it).
+    RunStop(std::vector<std::string> records, int message, std::vector<std::string> unexplained = {})
         : std::runtime_error(records.empty() ? "run stopped" : records.back()),
           records_(std::move(records)),
-          message_(message) {}
+          message_(message),
+          unexplained_(std::move(unexplained)) {}
     const std::vector<std::string>& records() const { return records_; }
     int message() const { return message_; }
+    const std::vector<std::string>& unexplained() const { return unexplained_; }
 
 private:
     std::vector<std::string> records_;
     int message_;
+    std::vector<std::string> unexplained_;
 };
 
 // An immediate stop shown as a bell line and then each of `lines` as a

@@ -21,34 +21,43 @@ std::optional<TextReader> openMessageFile(const std::vector<std::string>& candid
     return std::nullopt;
 }
 
-void MASSG(Console& console, TextReader* messageFile, int number) {
+bool MASSG(Console& console, TextReader* messageFile, int number) {
     if (messageFile == nullptr) {
         console.writeRecord(std::string("     (The message file \"") + kMessageFileName +
                             "\" was not found: no explanation of message " + std::to_string(number) + ".)");
-        return;
+        return false;
     }
     TextReader& file = *messageFile;
     file.rewind();
     std::int32_t NMSG = 0;
     std::string MTEXT;
     while (true) {
-        if (!file.read(kNumberOnly, {InItem::integer(NMSG)})) return;
-        if (NMSG == number) break;
+        // A record whose number cannot be read is passed over: one bad line
+        // must not hide the explanations behind it.
+        const ReadResult r = file.read(kNumberOnly, {InItem::integer(NMSG)});
+        if (r.status == ReadStatus::EndOfFile) return false;
+        if (r && NMSG == number) break;
     }
     file.backspace();
     file.read(kNumberAndText, {InItem::integer(NMSG), InItem::chars(MTEXT, kTextLength)});
     console.write(kShowText, {std::string_view(MTEXT)});
     while (true) {
         // The end of the file inside a message ends the message there.
-        if (!file.read(kNumberAndText, {InItem::integer(NMSG), InItem::chars(MTEXT, kTextLength)})) return;
-        if (NMSG != 0) return;
+        if (!file.read(kNumberAndText, {InItem::integer(NMSG), InItem::chars(MTEXT, kTextLength)})) return true;
+        if (NMSG != 0) return true;
         console.write(kShowText, {std::string_view(MTEXT)});
     }
 }
 
 void showRunStop(Console& console, TextReader* messageFile, const RunStop& stop) {
     for (const std::string& record : stop.records()) console.writeRecord(record);
-    if (stop.message() != 0) MASSG(console, messageFile, stop.message());
+    if (stop.message() == 0) return;
+    // A stop that shows nothing but its explanation says in a line of its
+    // own what stopped the run when that explanation cannot be shown.
+    if (messageFile == nullptr)
+        for (const std::string& record : stop.unexplained()) console.writeRecord(record);
+    if (!MASSG(console, messageFile, stop.message()) && messageFile != nullptr)
+        for (const std::string& record : stop.unexplained()) console.writeRecord(record);
 }
 
 AfterError errorProcedure(Console& console, TextReader* messageFile, const PartError& error, int MORE,

@@ -20,11 +20,15 @@ inline constexpr const char* kMessageFileName = "MESSAGE";
 // Opens the first of `candidates` that can be read; nothing if none can.
 std::optional<TextReader> openMessageFile(const std::vector<std::string>& candidates);
 
-// MASSG: shows message `number` on the console, each record as "(5X,A70)".
-// Without a message file one line says so where the explanation would stand.
-void MASSG(Console& console, TextReader* messageFile, int number);
+// MASSG: shows message `number` on the console, each record as "(5X,A70)";
+// true when it showed the message. A record whose number cannot be read is
+// passed over. Without a message file one line says so where the
+// explanation would stand.
+bool MASSG(Console& console, TextReader* messageFile, int number);
 
-// Shows an immediate stop: its records, then its explanation (if numbered).
+// Shows an immediate stop: its records, then its explanation (if numbered);
+// the stop's unexplained() records stand before the missing-file line, or
+// after a lookup that found nothing.
 void showRunStop(Console& console, TextReader* messageFile, const RunStop& stop);
 
 enum class AfterError { NextPart, Stop };
