@@ -276,5 +276,48 @@ TEST(ConversionTest, DataBeyondColumn100Stops) {
     EXPECT_EQ(convert("PART 1\r\n" + blankTail + "\r\n").records.size(), 3u);
 }
 
+// Each row: node names that the converted file cannot keep apart, and what
+// the stop must name. Catches: a node named like an end record silently
+// dropping every later line or splitting the part; two typed names that the
+// five-character cut makes alike joining separate lines into one chain; the
+// refusal not naming the lines; names of different parts, or the same long
+// name typed twice, refused.
+TEST(ConversionTest, NodeNamesThatCannotBeKept) {
+    struct Row {
+        const char* fault;
+        std::string network;
+        std::vector<std::string> mentions;  // empty: converted without a stop
+    };
+    const std::vector<Row> rows = {
+        {"ENDFL as a start node", "PART 1\r\nA1 A2 1 2\r\nENDFL A3 1 2\r\n", {"Line 6 of NET.DAT", "ENDFL"}},
+        {"ENDPT as a final node", "PART 1\r\nA1-ENDPT 1 2\r\n", {"Line 5 of NET.DAT", "ENDPT"}},
+        {"a longer name cut to ENDFL", "PART 1\r\n-ENDFLOW 1 2\r\n", {"Line 5 of NET.DAT", "ENDFLOW", "ENDFL"}},
+        {"R00011 and R00012 cut alike",
+         "PART 1\r\nR00011 R00012 1 2\r\n",
+         {"R00011 (line 5) and R00012 (line 5)", "part 1", "R0001"}},
+        {"a five-character name and a longer one cut alike",
+         "PART 1\r\nR0001 X1 1 2\r\nY1 Y2 1 2\r\n-R00015 1 2\r\n",
+         {"R0001 (line 5) and R00015 (line 7)", "R0001"}},
+        {"alike after the cut, but in two parts", "PART 1\r\nR00011 X1 1 2\r\nPART 2\r\nR00012 X1 1 2\r\n", {}},
+        {"the same long name typed twice", "PART 1\r\nR00011 X1 1 2\r\nX2-R00011 1 2\r\n", {}},
+        {"a name only beginning like an end record, within five characters", "PART 1\r\nENDP A1 1 2\r\n", {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.fault);
+        if (r.mentions.empty()) {
+            convert(r.network, 3);
+            continue;
+        }
+        const Stopped s = convertExpectingStop(r.network, 3);
+        ASSERT_GE(s.records.size(), 3u);
+        EXPECT_EQ(s.records[0], " \a");
+        std::string text;
+        for (const std::string& record : s.records) text += record + "\n";
+        for (const std::string& m : r.mentions) EXPECT_NE(text.find(m), std::string::npos) << m << "\n" << text;
+        EXPECT_EQ(s.message, 0);
+        EXPECT_TRUE(s.fileKept);
+    }
+}
+
 }  // namespace
 }  // namespace talm

@@ -161,6 +161,19 @@ std::vector<Row> rows() {
          {"\n    THE DIAMETER IS NOT LISTED"},
          {{FileCheck::Lacks, "DATA.OUT", "A1"}},
          false},
+        {"a node named ENDFL silently drops every later line, other parts too",
+         {{"DATA.TXT", input("PART A\r\nENDFL-A2 0.50 40.0 20.00 19.80 ROAD\r\nPART B\r\n" + kOnePipe)}},
+         "DATA.TXT\n",
+         kRefused,
+         {"Line 72 of DATA.TXT: node ENDFL is read as ENDFL", "Rename the node"},
+         {{FileCheck::Lacks, "DATA.OUT", "A1"}}},
+        {"six-character names cut to five join separate lines into one chain",
+         {{"DATA.TXT", input("PART A\r\nR00011-R00020 0.50 40.0 20.00 19.80 ROAD\r\n"
+                             "R00021-R00030 0.50 40.0 20.00 19.80 ROAD\r\n")}},
+         "DATA.TXT\n",
+         kRefused,
+         {"Nodes R00020 (line 72) and R00021 (line 73) of part A", "are both R0002"},
+         {{FileCheck::Lacks, "DATA.OUT", "R0001"}}},
     };
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -23,6 +24,10 @@ constexpr int kShortRecordColumns = 52;  // CREC positions 1..52: fields 1 to 7
 constexpr int kControlColumns = 68;      // CREC positions 53..120: fields 8 to 16
 constexpr int kLastTokenStart = 98;      // a token beginning in column 99 or 100 is not taken
 constexpr int kContinuationSkippedField = 5;  // ground level at the start node: not given in continuation form
+constexpr int kFinalNodeField = 2;            // fields 1 and 2: start and final node
+constexpr std::size_t kNodeColumns = 5;       // a node name keeps five characters
+constexpr std::string_view kPartEndRecord = "ENDPT";
+constexpr std::string_view kFileEndRecord = "ENDFL";
 constexpr char kBlank = ' ';
 constexpr char kTab = '\t';
 constexpr char kContinuationMark = '-';
@@ -82,7 +87,7 @@ public:
                 if (!startPart(line->CLINE)) return partNotFound();
                 continue;
             }
-            convertPipeLine(line->CLINE);
+            convertPipeLine(line->CLINE, line->lineNumber);
         }
     }
 
@@ -95,6 +100,14 @@ private:
     std::string CREC;
     char PMARK = kBlank;
     std::int16_t NPSEEN = 0;
+
+    // Node names of the part, as kept (five characters), with the name as
+    // typed and its input line: two typed names kept alike would join.
+    struct TypedName {
+        std::string typed;
+        int line;
+    };
+    std::map<std::string, TypedName> nodeNames_;
 
     // Reads the next input line; nothing at the end of the file.
     std::optional<InputLine> readLine() {
@@ -135,6 +148,7 @@ private:
         const std::size_t at = line.find_first_not_of(kBlank, kPartWord.size());
         if (at == std::string::npos) return false;
         PMARK = line[at];
+        nodeNames_.clear();
         out_.write(kPartMarkFormat, {std::string_view(&PMARK, 1)});
         return true;
     }
@@ -148,7 +162,7 @@ private:
         return 0;
     }
 
-    void convertPipeLine(std::string CLINE) {
+    void convertPipeLine(std::string CLINE, int lineNumber) {
         int I = nextNonBlank(CLINE, 1);
         if (I == 0) return;  // a blank line is skipped
         int KF = 1;
@@ -166,7 +180,12 @@ private:
         }
 
         while (true) {
+            const int tokenStart = I;
             copyToken(CLINE, I, KF);
+            if (KF <= kFinalNodeField)
+                checkNodeName(CLINE.substr(static_cast<std::size_t>(tokenStart - 1),
+                                           static_cast<std::size_t>(I - tokenStart)),
+                              KF, lineNumber);
             ++KF;
             if (KCONT == 1 && KF == kContinuationSkippedField) ++KF;
             I = nextNonBlank(CLINE, I);
@@ -191,6 +210,34 @@ private:
             if (p <= last) CREC[static_cast<std::size_t>(p++)] = CLINE[static_cast<std::size_t>(I - 1)];
             ++I;
         }
+    }
+
+    // A node name that ends parts in the converted file ("ENDPT", "ENDFL")
+    // would end the part there; two typed names that become the same five
+    // characters would join separate lines into one chain.
+    void checkNodeName(const std::string& typed, int KF, int lineNumber) {
+        const std::string kept = CREC.substr(static_cast<std::size_t>(IEND[static_cast<std::size_t>(KF - 1)] + 1),
+                                             kNodeColumns);
+        if (kept == kPartEndRecord || kept == kFileEndRecord)
+            refuseNode({"    Error !! Line " + std::to_string(lineNumber) + " of " + input_.name() + ": node " +
+                            typed + " is read as " + kept + ", the end of a part.",
+                        "    Rename the node: no node name may begin with ENDPT or ENDFL."});
+        const std::string name = kept.substr(0, kept.find_last_not_of(kBlank) + 1);
+        const auto [seen, added] = nodeNames_.try_emplace(name, TypedName{typed, lineNumber});
+        if (added || seen->second.typed == typed) return;
+        refuseNode({"    Error !! Nodes " + seen->second.typed + " (line " + std::to_string(seen->second.line) +
+                        ") and " + typed + " (line " + std::to_string(lineNumber) + ") of part " +
+                        std::string(1, PMARK) + " of " + input_.name(),
+                    "    are both " + name + ": node names keep their first 5 characters only.",
+                    "    Rename the nodes so that they differ within their first 5 characters."});
+    }
+
+    [[noreturn]] void refuseNode(std::initializer_list<std::string> lines) {
+        out_.close(true);  // the records converted so far stay on disk
+        std::vector<std::string> records;
+        addListRecords(records, {std::string_view(&kBell, 1)});
+        for (const std::string& line : lines) addListRecords(records, {std::string_view(line)});
+        throw RunStop(std::move(records), 0);
     }
 
     // Short record (fields 1 to 7) unless a control field was given.
