@@ -95,6 +95,15 @@ test::HeaderOptions smallBoxes() {
     return o;
 }
 
+// The square-root (Ishiguro) intensity formula: I = 583.9 / (sqrt(t) + 0.866).
+test::HeaderOptions ishiguro() {
+    test::HeaderOptions o;
+    o.IFINT = 3;
+    o.RA = 583.9;
+    o.RB = 0.866;
+    return o;
+}
+
 test::HeaderOptions velocityLimits(double VMAX, double VMIN) {
     test::HeaderOptions o;
     o.VMAX = VMAX;
@@ -174,6 +183,25 @@ std::vector<Row> rows() {
          kRefused,
          {"Nodes R00020 (line 72) and R00021 (line 73) of part A", "are both R0002"},
          {{FileCheck::Lacks, "DATA.OUT", "R0001"}}},
+        {"network values without a decimal point or with an exponent read as something else than typed",
+         {{"DATA.TXT", input("PART A\r\nA1-A2 0.50 46 20.00 19.80 ROAD S4e-3\r\n")}},
+         "DATA.TXT\n",
+         kNormal,
+         {"Writing  Part A"},
+         {{FileCheck::Has, "DATA.OUT", "      .50     46.00      7.00 "},
+          {FileCheck::Has, "DATA.OUT", "     4.348     4.000 "}}},
+        {"a negative area designed as a negative flow",
+         {{"DATA.TXT", input("PART A\r\nA1-A2 -0.50 40.0 20.00 19.80 ROAD\r\n")}},
+         "DATA.TXT\n",
+         kRefused,
+         {"Error !! Area is below zero A1    - A2", "zero or more"},
+         {{FileCheck::Lacks, "DATA.OUT", "A1"}}},
+        {"a negative T under the square-root intensity formula designed as NaN",
+         {{"DATA.TXT", input("PART A\r\nA1-A2 0.50 40.0 20.00 19.80 ROAD T-3.0\r\n", ishiguro())}},
+         "DATA.TXT\n",
+         kRefused,
+         {"Error !! Controll T is below zero A1    - A2", "zero or more"},
+         {{FileCheck::Lacks, "DATA.OUT", "A1"}}},
     };
 }
 

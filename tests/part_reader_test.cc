@@ -283,15 +283,19 @@ TEST(PartReaderTest, ControlRecordOffsetsInWorkFile) {
     for (std::size_t at : {20u, 28u}) EXPECT_EQ(f64(at), 0.0) << "byte " << at;
 }
 
-// Catches: a free-form value without a decimal point read other than under
-// the number rules, i.e. a conversion and a reading that disagree on columns.
+// Catches: a conversion and a reading that disagree on columns, or a
+// free-form value read other than as typed: without a decimal point the
+// blanks behind it counted as zeros and its last digits taken as decimals
+// ("12" as 120000), an exponent lengthened by those zeros ("4e-3" as 0, "4E1"
+// refused).
 TEST(PartReaderTest, ConvertedLinesReadBack) {
     TempDir dir;
     const fs::path converted = dir / "$$$.$$$";
     std::istringstream in;
     std::ostringstream out;
     Console console(in, out);
-    TextReader input = TextReader::fromText("NET.DAT", "PART 1\r\nA1-A2 0.5 12 10.5 10.0 RD S0.004\r\n-A3 0.25 40.0 9.8\r\n");
+    TextReader input =
+        TextReader::fromText("NET.DAT", "PART 1\r\nA1-A2 0.5 12 10.5 10.0 RD S4e-3 T6\r\n-A3 .25 4E1 9.8 RD D1 C0.70\r\n");
     READDA(input, converted.string(), console);
     TextReader file = TextReader::open(converted.string());
     auto pipes = std::make_unique<PipeTable>();
@@ -300,12 +304,16 @@ TEST(PartReaderTest, ConvertedLinesReadBack) {
     char PART = ' ';
     READF(file, controls, *pipes, console, NPIPE, PART, MORE, kCDEF);
     ASSERT_EQ(NPIPE, 2);
-    EXPECT_EQ(pipes->PLEN[1], 120000.0f);  // "12" and six blanks in F8.2
+    EXPECT_EQ(pipes->PLEN[1], 12.0f);
     EXPECT_EQ(pipes->PLEN[2], 40.0f);
+    EXPECT_EQ(pipes->AREA[2], 0.25f);
     EXPECT_EQ(pipes->STNUM[2], "A2   ");
     EXPECT_EQ(pipes->GLST[2], 10.0f);
     EXPECT_EQ(pipes->GLFN[2], 9.8f);
+    EXPECT_EQ(pipes->CAREA[2], static_cast<float>(static_cast<double>(0.25f) * static_cast<double>(0.70f)));
     EXPECT_EQ(controls.read(1).SCTL, 0.004);
+    EXPECT_EQ(controls.read(1).TCTL, 6.0f);
+    EXPECT_EQ(controls.read(2).DCTL, 1.0f);
 }
 
 // Catches: wrong message records or numbers, a check missed, or the checks
@@ -383,6 +391,15 @@ TEST(PartReaderTest, StopsOnInputTheDesignCannotTake) {
         {"a pipe draining only into a loop", {"1", pipe("X", "L1"), pipe("L1", "L2"), pipe("L2", "L1"), "ENDFL"},
          {"X     - L1   ", "outlet"}},
         {"converted file ends inside a part", {"1", pipe("A", "B")}, {"ends inside part 1"}},
+        {"negative own area (a negative flow designed)", {"1", pipe("A1", "A2", "-0.5"), "ENDFL"},
+         {"Area is below zero A1    - A2   "}},
+        {"negative external area O", {"1", pipe("A1", "A2", "1", "9", {{"O", "-2.0"}}, 'B'), "ENDFL"},
+         {"Controll O is below zero A1    - A2   "}},
+        {"negative runoff coefficient C", {"1", pipe("A1", "A2", "1", "9", {{"C", "-0.5"}}, 'B'), "ENDFL"},
+         {"Runoff coefficient is below zero A1    - A2   "}},
+        {"negative inlet time T (NaN under the square-root formula)",
+         {"1", pipe("A1", "A2", "1", "9", {{"T", "-3.0"}}, 'B'), "ENDFL"},
+         {"Controll T is below zero A1    - A2   "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -55,7 +55,8 @@ std::string hex(std::string_view bytes) {
 // ('I' integer, 'F' single real, 'D' double real, 'A' 12-character text) and
 // renders the values, the record that a following read would start at, or the
 // record layer's report.
-std::string readWith(const char* formatText, const std::string& text, const std::string& kinds) {
+std::string readWith(const char* formatText, const std::string& text, const std::string& kinds,
+                     NumberRules rules = NumberRules::Fixed) {
     TextReader reader = TextReader::fromText("T.DAT", text);
     std::vector<std::int32_t> ints(kinds.size());
     std::vector<float> singles(kinds.size());
@@ -70,7 +71,7 @@ std::string readWith(const char* formatText, const std::string& text, const std:
             default: items.push_back(InItem::chars(texts[k], 12)); break;
         }
     }
-    ReadResult r = readFormatted(reader, Format(formatText), std::span<const InItem>(items));
+    ReadResult r = readFormatted(reader, Format(formatText), std::span<const InItem>(items), rules);
     if (!r) return reader.describe(r);
     std::string out;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
@@ -84,6 +85,11 @@ std::string readWith(const char* formatText, const std::string& text, const std:
     }
     auto next = reader.nextRecord();
     return out + " | next " + (next ? "[" + std::string(*next) + "]" : std::string("end"));
+}
+
+// The same under the rules of a value typed in free form.
+std::string readTyped(const char* formatText, const std::string& text, const std::string& kinds) {
+    return readWith(formatText, text, kinds, NumberRules::AsTyped);
 }
 
 // Records of one formatted write joined by "\n"; "\\" marks a record left open.
@@ -168,6 +174,13 @@ std::vector<Case> recordCases() {
          show(std::nextafter(1.0f, 2.0f)) + " | next end"},
         {"double item read in single precision", [] { return readWith("(F20.5)", "0.1", "D"); },
          show(0.1) + " | next end"},
+        {"a typed value: blanks behind it counted as zeros, or its last digits taken as decimals",
+         [] { return readTyped("(2F8.2)", "46        12.5    ", "FF"); }, show(46.0f) + " " + show(12.5f) + " | next end"},
+        {"a typed exponent lengthened by the blanks behind it, or a positive one refused",
+         [] { return readTyped("(F10.7,F8.2)", "4e-3      4E1     ", "DF"); },
+         show(0.004) + " " + show(40.0f) + " | next end"},
+        {"a typed value with a blank inside, or a blank field, read otherwise than by the column rules",
+         [] { return readTyped("(2F8.2)", "  1 5           ", "FF"); }, show(105.0f) + " " + show(0.0f) + " | next end"},
         {"A field shorter than the item not padded with blanks behind",
          [] { return readWith("(2X,A5)", "  ABCDEFG", "A"); }, "a:[ABCDE       ] | next end"},
         // --- record positioning on input ---

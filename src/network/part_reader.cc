@@ -92,7 +92,8 @@ private:
                 in_.read(kPipeFormat, {InItem::chars(r.STNUM, kNodeLength), InItem::chars(r.FNNUM, kNodeLength),
                                        InItem::real(r.AREA), InItem::real(r.PLEN), InItem::real(r.GLST),
                                        InItem::real(r.GLFN), InItem::chars(r.ROAD, kRoadLength),
-                                       InItem::chars(r.MARK, 1)});
+                                       InItem::chars(r.MARK, 1)},
+                        NumberRules::AsTyped);
             if (got.status == ReadStatus::EndOfFile) {
                 StopRecords()
                     .add({"    Error !! The converted file ends inside part ", std::string_view(partText())})
@@ -135,7 +136,8 @@ private:
                 const ReadResult again =
                     in_.read(kControlFormat, {InItem::real(c.HCTL), InItem::real(c.LCTL), InItem::real(c.VCTL),
                                               InItem::real(c.SCTL), InItem::real(c.OCTL), InItem::real(c.TCTL),
-                                              InItem::real(c.DCTL), InItem::real(c.BCTL), InItem::real(CCTL)});
+                                              InItem::real(c.DCTL), InItem::real(c.BCTL), InItem::real(CCTL)},
+                            NumberRules::AsTyped);
                 if (!again) dataInputMissing();
                 pipes_.AREA[n] = c.OCTL + pipes_.AREA[n];  // single-precision sum
             }
@@ -163,9 +165,25 @@ private:
                     .stop(0);
             }
 
+            // Areas and times below zero would be designed as negative flows, or
+            // give no number at all under the square-root intensity formula.
+            if (r.AREA < 0.0f) refuseBelowZero(n, "Area", "Give the catchment area in ha as zero or more.");
+            if (c.OCTL < 0.0f) refuseBelowZero(n, "Controll O", "Give the external area O in ha as zero or more.");
+            if (pipes_.CAREA[n] < 0.0f)
+                refuseBelowZero(n, "Runoff coefficient", "Give C, or the header's C default, as zero or more.");
+            if (c.TCTL < 0.0f) refuseBelowZero(n, "Controll T", "Give the inlet time T in min as zero or more.");
+
             controls_.write(n, c);
             NPIPE = n + 1;
         }
+    }
+
+    [[noreturn]] void refuseBelowZero(int n, const char* what, const char* advice) {
+        StopRecords()
+            .add({"    Error !! ", what, " is below zero ", std::string_view(pipes_.STNUM[n]), " - ",
+                  std::string_view(pipes_.FNNUM[n])})
+            .add({"    ", advice})
+            .stop(0);
     }
 
     // "ENDPT" right before "ENDFL" (or before the end of the file): no part follows.

@@ -88,6 +88,13 @@ std::optional<DecimalText> normaliseReal(std::string_view field, int decimals) {
     return DecimalText{text};
 }
 
+// A free-form value in its field: the field without the blanks around it.
+std::string_view typedValue(std::string_view field) {
+    const std::size_t first = field.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return field.substr(first, field.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace
 
 std::string formatInteger(std::int64_t value, int width) { return rightJustify(std::to_string(value), width); }
@@ -211,7 +218,8 @@ std::optional<float> parseRealFieldSingle(std::string_view field, int decimals) 
     return v;
 }
 
-ReadResult readFormatted(RecordSource& source, const Format& format, std::span<const InItem> items) {
+ReadResult readFormatted(RecordSource& source, const Format& format, std::span<const InItem> items,
+                         NumberRules rules) {
     ReadResult result;
     auto rec = source.nextRecord();
     if (!rec) {
@@ -254,10 +262,12 @@ ReadResult readFormatted(RecordSource& source, const Format& format, std::span<c
                     auto v = parseIntegerField(field);
                     if (v) **target = *v; else ok = false;
                 } else if (auto* f = std::get_if<float*>(&item.target())) {
-                    auto v = parseRealFieldSingle(field, d.decimals);
+                    auto v = rules == NumberRules::AsTyped ? parseRealFieldSingle(typedValue(field), 0)
+                                                           : parseRealFieldSingle(field, d.decimals);
                     if (v) **f = *v; else ok = false;
                 } else if (auto* g = std::get_if<double*>(&item.target())) {
-                    auto v = parseRealField(field, d.decimals);
+                    auto v = rules == NumberRules::AsTyped ? parseRealField(typedValue(field), 0)
+                                                           : parseRealField(field, d.decimals);
                     if (v) **g = *v; else ok = false;
                 } else {
                     wrongItem(format, "F needs a real item");
@@ -303,8 +313,9 @@ done:
     return result;
 }
 
-ReadResult readFormatted(RecordSource& source, const Format& format, std::initializer_list<InItem> items) {
-    return readFormatted(source, format, std::span<const InItem>(items.begin(), items.size()));
+ReadResult readFormatted(RecordSource& source, const Format& format, std::initializer_list<InItem> items,
+                         NumberRules rules) {
+    return readFormatted(source, format, std::span<const InItem>(items.begin(), items.size()), rules);
 }
 
 }  // namespace talm

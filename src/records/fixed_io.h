@@ -84,8 +84,16 @@ struct ReadResult {
     explicit operator bool() const { return status == ReadStatus::Ok; }
 };
 
-ReadResult readFormatted(RecordSource& source, const Format& format, std::span<const InItem> items);
-ReadResult readFormatted(RecordSource& source, const Format& format, std::initializer_list<InItem> items);
+// How the F fields of a read are taken. Fixed: the number rules above.
+// AsTyped: a value typed in free form and copied left-justified into its
+// field: the blanks around it count as nothing, digits without a decimal
+// point are the whole number typed, and an exponent reads as written.
+enum class NumberRules { Fixed, AsTyped };
+
+ReadResult readFormatted(RecordSource& source, const Format& format, std::span<const InItem> items,
+                         NumberRules rules = NumberRules::Fixed);
+ReadResult readFormatted(RecordSource& source, const Format& format, std::initializer_list<InItem> items,
+                         NumberRules rules = NumberRules::Fixed);
 
 // Number rules of I and F input fields on their own; nothing when the field is unreadable.
 std::optional<std::int32_t> parseIntegerField(std::string_view field);

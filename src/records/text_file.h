@@ -37,8 +37,9 @@ public:
 
     // A formatted read that may end at the end of the file or at an
     // unreadable field; the caller decides what follows.
-    ReadResult read(const Format& format, std::initializer_list<InItem> items) {
-        return readFormatted(*this, format, items);
+    ReadResult read(const Format& format, std::initializer_list<InItem> items,
+                    NumberRules rules = NumberRules::Fixed) {
+        return readFormatted(*this, format, items, rules);
     }
     // A formatted read with no place to continue: the end of the file or an
     // unreadable field throws RecordError.
