@@ -192,6 +192,10 @@ private:
             ISZ = k;
         }
         design();
+        // A value the design cannot stand by abandons the part, naming the pipe.
+        for (double v : {VACT, VFULL, SLOPE, RINT})
+            if (!(std::isfinite(v) && v > 0.0)) throw RefStop{0};
+        if (!std::isfinite(Q1) || Q1 < 0.0) throw RefStop{0};
         return RefPipe{VACT, Q1, VFULL, SLOPE, RINT, CAVG, DROP, IVLIM};
     }
 
@@ -347,6 +351,7 @@ private:
                     }
                     VACT = VFULL + std::fabs(VFULL - VACT);
                     slopeForVelocity();
+                    if (SLOPE > 1.0) throw RefStop{0};  // no sewer falls more than its length
                     IVLIM = 2;
                     IREDO = 1;
                     goto flowReevaluation;
@@ -691,9 +696,45 @@ Outcome byReference(GeneratedPart& g) {
     return o;
 }
 
+// Physical plausibility of one designed pipe, apart from both readings: the
+// flow fits the section (at most the greatest part-full flow of a circular
+// pipe, 1.0757 times the full flow, rounded up), the velocity lies within
+// VMIN..VMAX unless V is given, the cover at the final node is at least
+// COVMIN unless H or L fixes the end level, and the pipe falls along its
+// length, no more than the length itself, with CRFN = CRST - DROP - PLEN
+// SLOPE. Returns what is implausible, or nothing.
+std::string implausible(const GeneratedPart& g, const Outcome& o, int i) {
+    const RefPipe& x = o.pipes[static_cast<std::size_t>(i - 1)];
+    const ControlRecord& c = g.controls[static_cast<std::size_t>(i)];
+    const DesignParams& P = g.P;
+    const SizeTable& S = g.S;
+    const PipeTable& T = *g.T;
+    const int z = T.ISIZE[i];
+    constexpr double kGreatestFlowRatio = 1.08;
+    constexpr double kLevelTolerance = 0.002;  // m: levels are single values
+    std::ostringstream why;
+    if (!(x.Q1 <= kGreatestFlowRatio * wide(S.SECA[z]) * x.VFULL))
+        why << "flow " << x.Q1 << " m3/s does not fit a section carrying " << wide(S.SECA[z]) * x.VFULL << "; ";
+    if (c.VCTL == 0.0 && !(x.VACT >= wide(P.VMIN) * (1.0 - 1e-9) && x.VACT <= wide(P.VMAX) * (1.0 + 1e-6)))
+        why << "velocity " << x.VACT << " m/s outside " << P.VMIN << ".." << P.VMAX << "; ";
+    const double endCover = wide(T.GLFN[i]) - wide(T.CRFN[i]) - wide(S.THICK[z]);
+    if (c.HCTL == 0.0f && c.LCTL == 0.0f && !(endCover >= wide(P.COVMIN) - kLevelTolerance))
+        why << "end cover " << endCover << " m below " << P.COVMIN << "; ";
+    const double fall = wide(T.CRST[i]) - wide(x.DROP) - wide(T.CRFN[i]);
+    if (!(fall > 0.0 && x.SLOPE <= 1.0))
+        why << "the pipe does not fall, or falls more than its length: slope " << x.SLOPE << "; ";
+    if (!(std::fabs(fall - wide(T.PLEN[i]) * x.SLOPE) <= kLevelTolerance + 1e-6 * std::fabs(wide(T.CRST[i]))))
+        why << "levels " << T.CRST[i] << " - " << x.DROP << " to " << T.CRFN[i] << " do not follow the slope " << x.SLOPE
+            << "; ";
+    return why.str();
+}
+
 // Catches any step of the pipe design drifting from a second, independent
 // reading: order of the steps, branches, strict and non-strict comparisons,
-// single/double roundings, size index and formula per call, error numbers.
+// single/double roundings, size index and formula per call, error numbers;
+// and a physically impossible pipe that both readings agree on (a flow too
+// small for its section once drove the full velocity to 167.6 m/s and the
+// slope to 7216 per mille in part 1144).
 TEST(DesignReview, EngineAgreesExactlyWithSecondReading) {
     constexpr unsigned kParts = 1500;
     int designed = 0, stopped = 0, reported = 0;
@@ -712,6 +753,12 @@ TEST(DesignReview, EngineAgreesExactlyWithSecondReading) {
             continue;
         }
         ++designed;
+        for (int i = 1; i <= a.NPIPE && reported < 20; ++i) {
+            const std::string why = implausible(a, e, i);
+            if (why.empty()) continue;
+            ++reported;
+            ADD_FAILURE() << "part " << seed << ", pipe " << i << ": " << why;
+        }
         for (std::size_t k = 0; k < e.pipes.size() && reported < 20; ++k) {
             auto same = [&](double x, double y, const char* what) {
                 if (x == y) return;

@@ -45,6 +45,8 @@ struct Row {
 
 // One pipe that designs without any limit or control value.
 const std::string kOnePipe = "A1-A2 0.50 40.0 20.00 19.80 ROAD\r\n";
+// A small flow in a given large box, with the ground rising.
+const std::string kSmallFlowInLargeBox = "A1-A2 0.02 65.7 22.59 22.69 RD B10.0\r\n";
 
 std::string input(const std::string& network, const test::HeaderOptions& o = {}) {
     return test::headerText(o) + network;
@@ -101,6 +103,33 @@ test::HeaderOptions ishiguro() {
     o.IFINT = 3;
     o.RA = 583.9;
     o.RB = 0.866;
+    return o;
+}
+
+// Formula code 2 with the Talbot constants of the example: I = 6378 / t^34,
+// an intensity that underflows to zero within the design.
+test::HeaderOptions clevelandWithTalbotConstants() {
+    test::HeaderOptions o;
+    o.IFINT = 2;
+    return o;
+}
+
+// The box 2 x 2.5 x 2.0 m among the boxes; Manning (1) or Kutter (2).
+test::HeaderOptions largeBox(int formula) {
+    test::HeaderOptions o;
+    o.boxes.insert(o.boxes.begin() + 2, {2, 2.5, 2.0, 0.40});
+    o.IFCIR = o.IFBOX = formula;
+    return o;
+}
+
+// Kutter with n = 0.03 and a 0.2 m pipe (R = 0.05 m): the slope for 0.8 m/s
+// lies above twice the Manning slope.
+test::HeaderOptions roughSmallPipes() {
+    test::HeaderOptions o;
+    o.IFCIR = 2;
+    o.roughness = 0.03;
+    o.DMIN = 0.2;
+    o.pipes.insert(o.pipes.begin(), {0.20, 0.020});
     return o;
 }
 
@@ -202,6 +231,31 @@ std::vector<Row> rows() {
          kRefused,
          {"Error !! Controll T is below zero A1    - A2", "zero or more"},
          {{FileCheck::Lacks, "DATA.OUT", "A1"}}},
+        {"an intensity that underflows to zero lists NaN in most columns and ends with 0",
+         {{"DATA.TXT", input("PART A\r\n" + kOnePipe, clevelandWithTalbotConstants())}},
+         "DATA.TXT\n",
+         kRefused,
+         {"Error !! Rainfall intensity 0 mm/h is no positive number, pipe A1    - A2"},
+         {{FileCheck::Lacks, "DATA.OUT", "NaN"}, {FileCheck::Lacks, "DATA.OUT", "A1"}}},
+        {"a small flow in a large box raised to 89.6 m/s full and 2035 per mille, exit 0 (Manning)",
+         {{"DATA.TXT", input("PART A\r\n" + kSmallFlowInLargeBox, largeBox(1))}},
+         "DATA.TXT\n",
+         kRefused,
+         {"Error !! VMIN cannot be reached part-full, pipe A1    - A2",
+          "box 2 @ 2.5 x 2.0 m: 0.675 m/s part-full", "steeper slope than 1000 o/oo"},
+         {{FileCheck::Lacks, "DATA.OUT", "A1"}}},
+        {"the same under Kutter: no slope for 786733931.900 m/s",
+         {{"DATA.TXT", input("PART A\r\n" + kSmallFlowInLargeBox, largeBox(2))}},
+         "DATA.TXT\n",
+         kRefused,
+         {"Error !! VMIN cannot be reached part-full, pipe A1    - A2", "box 2 @ 2.5 x 2.0 m: 0.203 m/s part-full"},
+         {{FileCheck::Lacks, "DATA.OUT", "A1"}}},
+        {"Kutter's slope search missing a slope above twice Manning's (small, rough pipe)",
+         {{"DATA.TXT", input("PART A\r\nA1-A2 0.05 40.0 20.00 19.99 RD\r\n", roughSmallPipes())}},
+         "DATA.TXT\n",
+         kNormal,
+         {"Writing  Part A"},
+         {{FileCheck::Has, "DATA.OUT", "RD           A A1   - A2 "}}},
     };
 }
 

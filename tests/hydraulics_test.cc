@@ -49,6 +49,18 @@ TEST(HydraulicsSlope, SlopeForVelocityManningAndKutter) {
     EXPECT_LT(std::fabs(kutterReference(0.25, S, 0.013) - 1.0), 1e-7);
 }
 
+// Catches a Kutter slope search that looks only below twice the Manning
+// slope: for a small, rough section (n = 0.03, R = 0.05 m) the velocity of
+// 1 m/s needs a steeper slope, which must be found, not refused.
+TEST(HydraulicsSlope, KutterSlopeAboveTwiceManning) {
+    const double manning = std::pow(0.03 * 1.0 / std::pow(0.05, 2.0 / 3.0), 2.0);
+    ASSERT_LT(kutterReference(0.05, 2.0 * manning, 0.03), 1.0);  // the root lies above the old interval
+    double S = 0.0;
+    ASSERT_TRUE(SRET(1.0, S, 0.05f, 0.03f, 2));
+    EXPECT_GT(S, 2.0 * manning);
+    EXPECT_LT(std::fabs(kutterReference(0.05f, S, 0.03f) - 1.0), 1e-7);
+}
+
 // Catches ARET and SRET drifting apart: the radius found for (V, S) gives S back.
 TEST(HydraulicsSlope, RadiusSearchAndSlopeAreInverse) {
     OneBased<float, kMaxSizes> HRAD;

@@ -36,6 +36,7 @@ void designOnePipe(const DesignParams& P, const SizeTable& S, PipeTable& T, Reco
                    RecordStore<ResultRecord>& results, Console& console, DesignState& st) {
     const std::int32_t I = st.IPIPE;
     ControlRecord ctl = controls.read(I);
+    PipeDesignContext context{P, S, T, st, ctl};
     console.write(kProgressLine, {std::string_view(T.STNUM[I]), std::string_view(T.FNNUM[I])});
 
     // A pipe without any catchment gets a runoff coefficient of 0.
@@ -51,7 +52,9 @@ void designOnePipe(const DesignParams& P, const SizeTable& S, PipeTable& T, Reco
         st.TCON = static_cast<double>(T.TIN[I]) +
                   static_cast<double>(T.PLEN[I]) / (kSecondsPerMinute * static_cast<double>(P.VMAX));
         st.RINT = GNG(P.IFINT, P.RA[1], P.RB[1], P.RC[1], st.TCON);
+        requirePositive(context, "Rainfall intensity", st.RINT, " mm/h");
         st.Q1 = rationalFlow(st.CAVG, st.RINT, T.SAREA[I]);
+        requireFlow(context);
         st.AREQ = st.Q1 / static_cast<double>(P.VMAX);
         DRET(st.AREQ, S.SECA, st.ISZ);
     } else {
@@ -80,8 +83,8 @@ void designOnePipe(const DesignParams& P, const SizeTable& S, PipeTable& T, Reco
         st.ISZ = k;
     }
 
-    PipeDesignContext context{P, S, T, st, ctl};
     designPipe(context);
+    requireFinishedValues(context);
 
     ResultRecord r;
     r.VACT = st.VACT;

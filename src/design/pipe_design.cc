@@ -30,6 +30,36 @@ enum class Step {
 
 float stored(double v) { return static_cast<float>(v); }
 
+// A design value as a report shows it.
+std::string valueText(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0.0 ? "-Inf" : "Inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+std::string pipeName(const PipeDesignContext& c) {
+    return c.pipes.STNUM[c.state.IPIPE] + " - " + c.pipes.FNNUM[c.state.IPIPE];
+}
+
+[[noreturn]] void noDesignValue(const PipeDesignContext& c, const char* what, double value, const char* unit) {
+    throw PartError("    Error !! " + std::string(what) + " " + valueText(value) + unit +
+                        " is no positive number, pipe " + pipeName(c),
+                    0, {"    Check the header's formula constants and limits and the pipe's values."});
+}
+
+// The section of size `i` as the listing names it: a diameter, or cells @ width x height.
+std::string sectionText(const SizeTable& S, std::int32_t i) {
+    char text[64];
+    if (S.NBAR[i] == 0)
+        std::snprintf(text, sizeof text, "pipe of %.3f m", static_cast<double>(S.WIDTH[i]));
+    else
+        std::snprintf(text, sizeof text, "box %d @ %.1f x %.1f m", S.NBAR[i], static_cast<double>(S.WIDTH[i]),
+                      static_cast<double>(S.HEIGHT[i]));
+    return text;
+}
+
 class PipeDesigner {
 public:
     explicit PipeDesigner(PipeDesignContext& c)
@@ -94,24 +124,29 @@ private:
     void velocityAtSlope() {
         selectForm();
         st.VACT = VRET(S.HRAD[st.ISZ], st.SLOPE, S.ROUGH[st.ISZ], st.IFORM);
+        requirePositive(c_, "Velocity", st.VACT, " m/s");
     }
 
     // SLOPE <- slope at which the current section runs at VACT.
     void slopeForVelocity() {
         selectForm();
+        requirePositive(c_, "Velocity", st.VACT, " m/s");
         if (!SRET(st.VACT, st.SLOPE, S.HRAD[st.ISZ], S.ROUGH[st.ISZ], st.IFORM))
         {
             char velocity[32];
             std::snprintf(velocity, sizeof velocity, "%.3f", st.VACT);
             fail(std::string("    Error !! No slope gives ") + velocity + " m/s by Kutter's formula, pipe ");
         }
+        requirePositive(c_, "Slope", st.SLOPE, "");
     }
 
     // RINT and Q1 at the present TCON with the constant set of the current size.
     void intensityAndFlow() {
         const int k = S.ISET[st.ISZ];
         st.RINT = GNG(P.IFINT, P.RA[k], P.RB[k], P.RC[k], st.TCON);
+        requirePositive(c_, "Rainfall intensity", st.RINT, " mm/h");
         st.Q1 = rationalFlow(st.CAVG, st.RINT, T.SAREA[I]);
+        requireFlow(c_);
     }
 
     // The next larger size, or the error of `line`/`message` when there is none.
@@ -312,6 +347,7 @@ private:
             const float RPART = stored(st.AREQ / PWET);
             selectForm();
             st.VACT = VRET(RPART, st.SLOPE, S.ROUGH[st.ISZ], st.IFORM);
+            requirePositive(c_, "Part-full velocity", st.VACT, " m/s");
             evaluateFlow(c_, st.VACT, false);
         }
     }
@@ -364,13 +400,29 @@ private:
                 if (sizeGiven()) throw PartError(kLineControlHLDB, kMsgControlHLDB);
                 enlarge(kLineControlHL, kMsgControlHLSize);
             }
+            const double reached = st.VACT;
+            const double reachedSlope = st.SLOPE;
             st.VACT = st.VFULL + std::fabs(st.VFULL - st.VACT);
             slopeForVelocity();  // replaces a given slope too
+            if (st.SLOPE > kSteepestSlope) minimumNotReached(reached, reachedSlope);
             st.IVLIM = 2;
             st.IREDO = 1;
             return Step::FlowReevaluation;
         }
         return Step::Elevations;
+    }
+
+    // The flow is too small for the section: at part-full depth the velocity
+    // stays below VMIN up to the steepest slope a sewer may have.
+    [[noreturn]] void minimumNotReached(double reached, double slope) const {
+        char text[160];
+        std::snprintf(text, sizeof text, "    %s: %.3f m/s part-full at a slope of %.1f o/oo, VMIN %.3f m/s.",
+                      sectionText(S, st.ISZ).c_str(), reached, slope * 1000.0, vmin());
+        char steepest[96];
+        std::snprintf(steepest, sizeof steepest, "    A steeper slope than %.0f o/oo would be needed.",
+                      kSteepestSlope * 1000.0);
+        throw PartError("    Error !! VMIN cannot be reached part-full, pipe " + pipeName(c_), 0,
+                        {text, steepest, "    Give a smaller section (D or B, or in the size table) or a lower VMIN."});
     }
 
     Step limitsReevaluation() {
@@ -505,12 +557,46 @@ void evaluateFlow(PipeDesignContext& c, double v, bool withCapacity) {
     DesignState& st = c.state;
     PipeTable& T = c.pipes;
     const std::int32_t I = st.IPIPE;
+    requirePositive(c, "Velocity", v, " m/s");
     T.TFLOW[I] = static_cast<float>(static_cast<double>(T.PLEN[I]) / (kSecondsPerMinute * v));
     st.TCON = static_cast<double>(T.TIN[I]) + static_cast<double>(T.TFLOW[I]);
     const int k = c.sizes.ISET[st.ISZ];
     st.RINT = GNG(c.params.IFINT, c.params.RA[k], c.params.RB[k], c.params.RC[k], st.TCON);
+    requirePositive(c, "Rainfall intensity", st.RINT, " mm/h");
     st.Q1 = rationalFlow(st.CAVG, st.RINT, T.SAREA[I]);
+    requireFlow(c);
     if (withCapacity) st.QCAP = static_cast<double>(c.sizes.SECA[st.ISZ]) * v;
+}
+
+void requirePositive(const PipeDesignContext& c, const char* what, double value, const char* unit) {
+    if (!(std::isfinite(value) && value > 0.0)) noDesignValue(c, what, value, unit);
+}
+
+void requireFlow(const PipeDesignContext& c) {
+    const DesignState& st = c.state;
+    const bool runoff = st.CAVG > 0.0f && c.pipes.SAREA[st.IPIPE] > 0.0f;
+    if (!std::isfinite(st.Q1) || st.Q1 < 0.0 || (runoff && st.Q1 == 0.0)) noDesignValue(c, "Flow Q1", st.Q1, " m3/s");
+}
+
+void requireFinishedValues(const PipeDesignContext& c) {
+    const DesignState& st = c.state;
+    const PipeTable& T = c.pipes;
+    const std::int32_t I = st.IPIPE;
+    requirePositive(c, "Velocity", st.VACT, " m/s");
+    requirePositive(c, "Full-section velocity", st.VFULL, " m/s");
+    requirePositive(c, "Slope", st.SLOPE, "");
+    requirePositive(c, "Rainfall intensity", st.RINT, " mm/h");
+    requireFlow(c);
+    const struct {
+        const char* what;
+        double value;
+        const char* unit;
+    } levels[] = {{"Flow time", T.TFLOW[I], " min"},
+                  {"Start crown", T.CRST[I], " m"},
+                  {"End crown", T.CRFN[I], " m"},
+                  {"Drop", st.DROP, " m"}};
+    for (const auto& l : levels)
+        if (!std::isfinite(l.value)) noDesignValue(c, l.what, l.value, l.unit);
 }
 
 void designPipe(PipeDesignContext& context) { PipeDesigner(context).run(); }

@@ -29,6 +29,8 @@ constexpr int kMaxVelocityTrials = 200;        // bound of the velocity search
 constexpr int kMaxDryAngleHalvings = 200;      // bound of the dry-angle bisection
 constexpr int kMaxDesignSteps = 10000;         // bound of the steps of one pipe's design
 constexpr double kLimitPrecision = 1.0e-6;     // relative: a velocity this close above the maximum stands at it
+constexpr double kSteepestSlope = 1.0;         // fraction: raising the part-full velocity to VMIN stops here (a
+                                               // pipe falling more than its length is no sewer)
 
 struct PipeDesignContext {
     const DesignParams& params;
@@ -54,5 +56,13 @@ inline double rationalFlow(float CAVG, double RINT, float SAREA) {
 // The flow evaluation at velocity v: TFLOW, TCON, RINT and Q1, and QCAP
 // when `withCapacity`.
 void evaluateFlow(PipeDesignContext& context, double v, bool withCapacity = true);
+
+// Guards of the values the design divides by, takes roots of or lists:
+// a value that is not a finite positive number abandons the part (PartError
+// naming the value and the pipe). The flow Q1 may be 0 for a pipe without
+// runoff area; a finished pipe's levels, flow time and drop must be finite.
+void requirePositive(const PipeDesignContext& context, const char* what, double value, const char* unit);
+void requireFlow(const PipeDesignContext& context);
+void requireFinishedValues(const PipeDesignContext& context);
 
 }  // namespace talm

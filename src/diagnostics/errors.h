@@ -53,13 +53,17 @@ class PartError : public std::runtime_error {
 public:
     // `line`: the program's one-line message, written as a list-directed line.
     // `message`: message number for the message file, 0 for none.
-    PartError(std::string line, int message) : std::runtime_error(line), line_(std::move(line)), message_(message) {}
+    // `more`: further list-directed lines right behind it (what to change).
+    PartError(std::string line, int message, std::vector<std::string> more = {})
+        : std::runtime_error(line), line_(std::move(line)), message_(message), more_(std::move(more)) {}
     const std::string& line() const { return line_; }
     int message() const { return message_; }
+    const std::vector<std::string>& more() const { return more_; }
 
 private:
     std::string line_;
     int message_;
+    std::vector<std::string> more_;
 };
 
 }  // namespace talm

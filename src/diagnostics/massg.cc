@@ -64,6 +64,7 @@ AfterError errorProcedure(Console& console, TextReader* messageFile, const PartE
                           char& PART) {
     console.list({std::string_view(&kBell, 1)});
     console.list({std::string_view(error.line())});
+    for (const std::string& line : error.more()) console.list({std::string_view(line)});
     if (error.message() != 0) MASSG(console, messageFile, error.message());
     if (MORE != 1) return AfterError::Stop;
     console.write(kPrompt, {std::string_view(kContinuePrompt)});

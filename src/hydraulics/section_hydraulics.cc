@@ -57,6 +57,14 @@ bool SRET(double V, double& S, float R, float N, std::int32_t IFORM) {
     if (IFORM == 1) return true;
     double lower = 0.0;
     double upper = 2.0 * S;
+    // For small, rough sections Kutter's coefficient lies far below Manning's
+    // and the velocity at twice the Manning slope is still short of V: the
+    // upper end is doubled until it holds the slope sought. Where the root
+    // lay inside, the interval is unchanged.
+    for (int doubling = 0; V - kutterVelocity(static_cast<double>(R), upper, n) >= kKutterTolerance; ++doubling) {
+        if (doubling == kKutterMaxDoublings) return false;
+        upper *= 2.0;
+    }
     for (int halving = 0; halving < kKutterMaxHalvings; ++halving) {
         const double mid = (lower + upper) / 2.0;
         S = mid;

@@ -17,6 +17,7 @@ constexpr float kManningExponent = 2.0f / 3.0f;          // single value nearest
 constexpr double kManningInverseExponent = 1.5;          // radius from Manning: exponent 3/2
 constexpr double kKutterTolerance = static_cast<double>(1.0e-8f);  // m/s, on the velocity
 constexpr int kKutterMaxHalvings = 200;                  // bound of the Kutter slope bisection
+constexpr int kKutterMaxDoublings = 60;                  // bound of the widening of its upper end
 
 // GNG: rainfall intensity (mm/h) at time of concentration T (min).
 // IFINT 1: A/(t+B+C); 2: A/(t^B+C); other: A/(sqrt(t)+B+C).
@@ -27,8 +28,10 @@ double GNG(std::int32_t IFINT, float A, float B, float C, double T);
 double VRET(float R, double S, float N, std::int32_t IFORM);
 
 // SRET: the slope at which a section of hydraulic radius R reaches velocity V.
-// Returns false when the Kutter bisection does not meet its tolerance within
-// kKutterMaxHalvings halvings (S then holds the last trial).
+// Kutter: bisection between 0 and twice the Manning slope, the upper end
+// doubled first (at most kKutterMaxDoublings times) while it lies below the
+// slope sought. Returns false when the bisection does not meet its tolerance
+// within kKutterMaxHalvings halvings (S then holds the last trial).
 bool SRET(double V, double& S, float R, float N, std::int32_t IFORM);
 
 // ARET: raises IX to the first index (IX..60) whose HRAD gives at least
