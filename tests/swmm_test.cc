@@ -165,6 +165,26 @@ TEST(SwmmModel, InvertsAndOffsetsOfHandBuiltPart) {
     EXPECT_DOUBLE_EQ(net.travelTime, (50.0 + 60.0 + 100.0) / 60.0);  // N1 -> N3 -> N4 -> OUT at 1 m/s
 }
 
+// Catches design inflows that let an excess of arriving flow pile up
+// downstream. A -> B Q1 1.0 and C -> B Q1 0.5 arrive at B, whose pipe B -> D
+// has Q1 1.2: B gets nothing and B -> D carries 1.5. D -> E has Q1 1.6: D
+// gets 1.6 - 1.5 = 0.1 (not 1.6 - 1.2 = 0.4), so D -> E carries its Q1.
+TEST(SwmmModel, ExcessArrivalsAbsorbedDownstream) {
+    DesignedPart part;
+    part.pipes = {
+        pipe("A", "B", 0, 0.8, 0.8, 10.0, 9.9, 50.0, 1.0, 12.0, 12.0),
+        pipe("C", "B", 0, 0.6, 0.6, 10.0, 9.9, 50.0, 0.5, 12.0, 12.0),
+        pipe("B", "D", 0, 1.0, 1.0, 9.7, 9.6, 50.0, 1.2, 12.0, 12.0),
+        pipe("D", "E", 0, 1.0, 1.0, 9.6, 9.5, 50.0, 1.6, 12.0, 12.0),
+    };
+    const Network net = buildNetwork(part);
+    const double inflow[] = {1.0, 0.0, 0.5, 0.1};  // A, B, C, D in order of first appearance
+    const double steady[] = {1.0, 0.5, 1.5, 1.6};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(net.nodes[i].inflow, inflow[i], 1e-12) << net.nodes[i].id;
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(net.conduits[k].steadyFlow, steady[k], 1e-12) << net.conduits[k].id;
+    EXPECT_NEAR(net.nodes[1].unbalanced, 0.3, 1e-12);
+}
+
 // Catches a model that lets two pipes leave one node (its inflows would be
 // wrong) or loses pipes on a closed loop.
 TEST(SwmmModel, MalformedPartsRefused) {
@@ -239,7 +259,7 @@ TEST(SwmmInp, DesignFlowScenarioRows) {
         {"N1-N3", "N1", "N3", "50", "0.013", "0", "0.5", "0.2", "0"},
         {"N2-N3", "N2", "N3", "40", "0.013", "0", "0.8", "0.05", "0"},
         {"N3-N4", "N3", "N4", "60", "0.013", "0", "0.1", "0.5", "0"},
-        {"N4-OUT", "N4", "OUT", "100", "0.013", "0", "0", "0.3", "0"},
+        {"N4-OUT", "N4", "OUT", "100", "0.013", "0", "0", "0.5", "0"},  // starts at its steady 0.5, not Q1 0.3
     };
     EXPECT_EQ(s["[CONDUITS]"], conduits);
     EXPECT_EQ(s["[XSECTIONS]"][2], (std::vector<std::string>{"N3-N4", "CIRCULAR", "0.8", "0", "0", "0", "1"}));
@@ -251,6 +271,12 @@ TEST(SwmmInp, DesignFlowScenarioRows) {
     EXPECT_EQ(s["[JUNCTIONS]"][1][1], "18.8");
     EXPECT_EQ(s["[JUNCTIONS]"][1][2], "2.2");
     EXPECT_EQ(s.count("[SUBCATCHMENTS]"), 0u);
+    // What SWMM should report as max/full flow, per barrel of its own full flow:
+    // N1-N3 0.2 / 0.23882 (circle full); N4-OUT carries 0.5 in 2 barrels, each
+    // full 1.8 (0.3333)^(2/3) 0.001^(1/2) / 0.013 = 2.1050.
+    const std::string text = inpText(handPart(), Scenario::DesignFlows);
+    EXPECT_NE(text.find("expected max/full flow 0.837\r\nN1-N3 "), std::string::npos);
+    EXPECT_NE(text.find("carries 0.5 m3/s; expected max/full flow 0.119\r\nN4-OUT "), std::string::npos);
 }
 
 // Catches a storm file without its gauge, catchments or Kutter note.

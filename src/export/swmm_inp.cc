@@ -181,7 +181,8 @@ private:
             std::string note = ";node " + quoted(n.name) + ", ground " + level(n.ground) + " m";
             if (n.groundBelowCrown) note += "; the ground lies below a pipe's crown here: depth taken to that crown";
             if (n.unbalanced > 0.0)
-                note += "; the pipes arriving carry " + flow(n.unbalanced) + " m3/s more than the design flow of the pipe leaving";
+                note += "; the pipes arriving carry " + flow(n.unbalanced) +
+                        " m3/s more than the design flow of the pipe leaving, which carries them";
             line(note);
             const Micrometres initial = scenario_ == Scenario::DesignFlows ? n.initialDepth : 0;
             line(pad(n.id, 15) + pad(level(n.invert), 11) + pad(level(n.maxDepth), 11) + pad(level(initial), 11) +
@@ -209,8 +210,15 @@ private:
             if (p.fullCapacity > 0.0) note += ", Q1/QCAP " + fixed(p.designFlow / p.fullCapacity, kCommentDecimals);
             note += ", slope " + fixed(p.slope * kPerMille, kCommentDecimals) + " permil";
             if (p.drop > 0.0) note += ", drop " + metres(p.drop) + " m";
+            if (scenario_ == Scenario::DesignFlows) {
+                const double full = fullBarrelFlow(p);
+                if (c.steadyFlow > p.designFlow) note += "; carries " + fixed(c.steadyFlow, kCommentDecimals) + " m3/s";
+                if (full > 0.0)
+                    note += "; expected max/full flow " +
+                            fixed(c.steadyFlow / std::max(p.cells, 1) / full, kCommentDecimals);
+            }
             line(note);
-            const double initial = scenario_ == Scenario::DesignFlows ? p.designFlow : 0.0;
+            const double initial = scenario_ == Scenario::DesignFlows ? c.steadyFlow : 0.0;
             line(pad(c.id, 15) + pad(net_.nodes[c.from].id, 15) + pad(net_.nodes[c.to].id, 15) + pad(metres(p.length), 11) +
                  pad(fixed(p.roughness, kLevelDecimals), 11) + pad(level(c.inOffset), 11) + pad(level(c.outOffset), 11) +
                  pad(flow(initial), 11) + "0");

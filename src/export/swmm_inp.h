@@ -15,12 +15,15 @@ enum class Scenario {
 
 // Timing of the steady scenario, from the network's travel time T (min):
 // the report starts after kSettleTravels * T + kSettleMargin and runs for
-// kReportTravels * T, at least kReportMinimum (a long run keeps the volume
-// error of the first steps small beside the volume routed).
+// kReportTravels * T, at least kReportMinimum. The first steps of the
+// dynamic wave lose or gain a volume of the order of what the pipes hold
+// (the free falls at drops hold less than uniform flow), that is of the
+// flow over a fraction of T; a run of about ten travel times keeps that
+// well below 1 % of the volume routed.
 constexpr double kSettleTravels = 2.0;
 constexpr double kSettleMinutes = 10.0;   // margin before the report (min)
-constexpr double kReportTravels = 2.0;
-constexpr double kReportMinimum = 90.0;   // min
+constexpr double kReportTravels = 8.0;
+constexpr double kReportMinimum = 120.0;  // min
 // The storm lasts kStormConcentrations times the longest time of
 // concentration; the run goes on for kDrainTravels * T + kDrainMinutes after it.
 constexpr double kStormConcentrations = 2.0;

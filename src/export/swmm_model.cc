@@ -52,38 +52,32 @@ std::size_t nodeIndex(Network& net, std::map<std::string, std::size_t>& index, c
     return at->second;
 }
 
-// Longest sum of flow times from a head pipe to an outlet; each pipe is
-// taken once every pipe arriving at its start node has been taken.
-double longestTravel(const DesignedPart& part, const Network& net) {
-    std::vector<std::size_t> waiting;       // pipes still to arrive at each node
-    std::vector<double> arrival;            // latest arrival at each node (min)
-    std::vector<std::size_t> ready;         // pipes whose start node has all its arrivals
+// The pipes in an order in which every pipe comes after the pipes arriving
+// at its start node.
+std::vector<std::size_t> downstreamOrder(const DesignedPart& part, const Network& net) {
+    std::vector<std::size_t> waiting;  // pipes still to come at each node
+    std::vector<std::size_t> ready;    // pipes whose start node has all its arrivals
     for (const Node& n : net.nodes) {
         waiting.push_back(n.arriving.size());
-        arrival.push_back(0.0);
         if (n.arriving.empty() && !n.outfall) ready.push_back(n.leaving);
     }
-    std::size_t taken = 0;
-    double longest = 0.0;
+    std::vector<std::size_t> order;
     while (!ready.empty()) {
         const std::size_t k = ready.back();
         ready.pop_back();
-        ++taken;
-        const Conduit& c = net.conduits[k];
-        const double reach = arrival[c.from] + part.pipes[k].flowTime;
-        arrival[c.to] = std::max(arrival[c.to], reach);
-        longest = std::max(longest, reach);
-        if (--waiting[c.to] == 0 && !net.nodes[c.to].outfall) ready.push_back(net.nodes[c.to].leaving);
+        order.push_back(k);
+        const std::size_t to = net.conduits[k].to;
+        if (--waiting[to] == 0 && !net.nodes[to].outfall) ready.push_back(net.nodes[to].leaving);
     }
-    if (taken != part.pipes.size()) {
+    if (order.size() != part.pipes.size()) {
         for (std::size_t k = 0; k < part.pipes.size(); ++k)
             if (waiting[net.conduits[k].from] != 0)
                 throw std::invalid_argument(pipeName(part.pipes[k]) + " lies on or below a closed loop of pipes");
     }
-    return longest;
+    return order;
 }
 
-// Invert, ground, maximum depth and design inflow of one node.
+// Invert, ground and maximum depth of one node.
 void placeNode(Node& n, const std::vector<DesignedPipe>& pipes) {
     struct End {
         Micrometres invert;  // own invert of the pipe at this node
@@ -91,18 +85,13 @@ void placeNode(Node& n, const std::vector<DesignedPipe>& pipes) {
         Micrometres height;  // inner height of the pipe
     };
     std::vector<End> ends;
-    double arrivingFlow = 0.0;  // m3/s
     for (std::size_t k : n.arriving) {
         const DesignedPipe& p = pipes[k];
         ends.push_back({toMicrometres(p.endInvert), toMicrometres(p.groundEnd), toMicrometres(p.height)});
-        arrivingFlow += p.designFlow;
     }
     if (!n.outfall) {
         const DesignedPipe& p = pipes[n.leaving];
         ends.push_back({toMicrometres(p.startInvert), toMicrometres(p.groundStart), toMicrometres(p.height)});
-        n.inflow = std::max(0.0, p.designFlow - arrivingFlow);
-        n.unbalanced = std::max(0.0, arrivingFlow - p.designFlow);
-        n.initialDepth = toMicrometres(uniformFlowDepth(p, std::max(p.designFlow, arrivingFlow)));
     }
     n.invert = ends.front().invert;
     n.ground = ends.front().ground;
@@ -133,6 +122,14 @@ double uniformFlowDepth(const DesignedPipe& p, double flow) {
         (manningFlow(p, mid, slope) < perCell ? low : high) = mid;
     }
     return (low + high) / 2.0;
+}
+
+double fullBarrelFlow(const DesignedPipe& p) {
+    const double slope = (p.startInvert - p.endInvert) / p.length;
+    if (slope <= 0.0 || p.roughness <= 0.0) return 0.0;
+    const double area = p.cells > 0 ? p.width * p.height : kPi * p.height * p.height / 4.0;
+    const double perimeter = p.cells > 0 ? 2.0 * (p.width + p.height) : kPi * p.height;
+    return area * std::pow(area / perimeter, kTwoThirds) * std::sqrt(slope) / p.roughness;
 }
 
 Micrometres toMicrometres(double metres) {
@@ -167,10 +164,23 @@ Network buildNetwork(const DesignedPart& part) {
         Conduit& c = net.conduits[k];
         c.inOffset = toMicrometres(part.pipes[k].startInvert) - net.nodes[c.from].invert;
         c.outOffset = toMicrometres(part.pipes[k].endInvert) - net.nodes[c.to].invert;
-        Node& from = net.nodes[c.from];
-        if (from.initialDepth > 0) from.initialDepth += c.inOffset;
     }
-    net.travelTime = longestTravel(part, net);
+    // Steady flows, design inflows and travel times, from the heads down.
+    std::vector<double> arrival(net.nodes.size(), 0.0);  // latest arrival of the flow at each node (min)
+    for (const std::size_t k : downstreamOrder(part, net)) {
+        Conduit& c = net.conduits[k];
+        Node& from = net.nodes[c.from];
+        const DesignedPipe& p = part.pipes[k];
+        double arriving = 0.0;  // m3/s
+        for (const std::size_t j : from.arriving) arriving += net.conduits[j].steadyFlow;
+        from.inflow = std::max(0.0, p.designFlow - arriving);
+        from.unbalanced = std::max(0.0, arriving - p.designFlow);
+        c.steadyFlow = arriving + from.inflow;
+        from.initialDepth = toMicrometres(uniformFlowDepth(p, c.steadyFlow)) + c.inOffset;
+        const double reach = arrival[c.from] + p.flowTime;
+        arrival[c.to] = std::max(arrival[c.to], reach);
+        net.travelTime = std::max(net.travelTime, reach);
+    }
     for (const DesignedPipe& p : part.pipes)
         net.longestConcentration = std::max(net.longestConcentration, p.concentrationTime);
     return net;

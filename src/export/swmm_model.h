@@ -68,7 +68,7 @@ struct Node {
     bool groundBelowCrown = false;  // a pipe's crown lies above the ground at this node
     double inflow = 0.0;          // constant design inflow (m3/s), never negative
     Micrometres initialDepth = 0;  // depth of uniform flow at the entry of the pipe leaving (0 at an outfall)
-    double unbalanced = 0.0;      // arriving design flow above the leaving pipe's (m3/s), 0 if none
+    double unbalanced = 0.0;      // steady flow arriving above the leaving pipe's Q1 (m3/s), 0 if none
     std::size_t leaving = 0;      // index of the pipe leaving the node (not at an outfall)
     std::vector<std::size_t> arriving;  // indices of the pipes arriving, in pipe order
 };
@@ -79,6 +79,8 @@ struct Conduit {
     std::size_t to = 0;        // node index of the final node
     Micrometres inOffset = 0;  // own start invert above the start node's invert
     Micrometres outOffset = 0; // own end invert above the final node's invert
+    double steadyFlow = 0.0;   // flow in steady state under the design inflows (m3/s): Q1, or
+                               // more where the pipes arriving carry more than Q1
 };
 
 struct Network {
@@ -94,7 +96,16 @@ struct Network {
 // gives the full height.
 double uniformFlowDepth(const DesignedPipe& pipe, double flow);
 
-// Builds the network of a part. Throws std::invalid_argument naming the
+// Flow (m3/s) of one barrel flowing full under Manning's formula with the
+// pipe's roughness at its design slope: the full flow SWMM divides by.
+double fullBarrelFlow(const DesignedPipe& pipe);
+
+// Builds the network of a part. The design inflows are chosen so that in
+// steady state each conduit carries its own Q1: a node gets Q1 of the pipe
+// leaving it less the steady flows of the pipes arriving, never below zero.
+// Where the arrivals exceed that Q1 (the intensity falls faster than the
+// area grows), the pipe carries the arrivals and the next nodes get that
+// much less, so that the excess does not pile up towards the outlet. Throws std::invalid_argument naming the
 // pipe when two pipes leave one node or the pipes form a loop.
 Network buildNetwork(const DesignedPart& part);
 
