@@ -100,6 +100,7 @@ public:
         if (scenario_ == Scenario::DesignFlows) inflows();
         else storm();
         report();
+        coordinates();
         return out_.str();
     }
 
@@ -294,6 +295,11 @@ private:
 
     static double imperviousPercent(const DesignedPipe& p) {
         return std::clamp(p.runoffCoefficient, 0.0, 1.0) * kPercent;
+    }
+
+    void coordinates() {
+        section("COORDINATES", "Node           X-Coord          Y-Coord");
+        for (const Node& n : net_.nodes) line(pad(n.id, 15) + pad(fixed(n.x, kCommentDecimals), 17) + fixed(-n.y, kCommentDecimals));
     }
 
     void report() {

@@ -108,6 +108,45 @@ void placeNode(Node& n, const std::vector<DesignedPipe>& pipes) {
     }
 }
 
+// Places every node on the schematic map (see swmm_model.h); `order` lists
+// the pipes from the heads down.
+void layOut(Network& net, const DesignedPart& part, const std::vector<std::size_t>& order) {
+    if (part.pipes.empty()) return;
+    double total = 0.0;
+    for (const DesignedPipe& p : part.pipes) total += p.length;
+    const double rowSpacing = total / static_cast<double>(part.pipes.size());  // m
+    std::vector<double> reach(net.nodes.size(), 0.0);  // longest run upstream of each node (m)
+    for (const std::size_t k : order) {
+        const Conduit& c = net.conduits[k];
+        reach[c.to] = std::max(reach[c.to], reach[c.from] + part.pipes[k].length);
+    }
+    // Depth first from each outlet: a branch's row is given when its first
+    // node is placed, so the rows follow the order of drawing.
+    int row = -1;
+    struct Place {
+        std::size_t node;
+        double x;      // m
+        bool newRow;   // the node starts a row of its own
+        double y;      // m, when it does not
+    };
+    std::vector<Place> stack;
+    for (std::size_t i = net.nodes.size(); i-- > 0;)
+        if (net.nodes[i].outfall) stack.push_back({i, 0.0, true, 0.0});
+    while (!stack.empty()) {
+        const Place at = stack.back();
+        stack.pop_back();
+        Node& n = net.nodes[at.node];
+        n.x = at.x;
+        n.y = at.newRow ? ++row * rowSpacing : at.y;
+        std::vector<std::size_t> up = n.arriving;
+        std::stable_sort(up.begin(), up.end(), [&](std::size_t a, std::size_t b) {
+            return reach[net.conduits[a].from] + part.pipes[a].length > reach[net.conduits[b].from] + part.pipes[b].length;
+        });
+        for (std::size_t j = up.size(); j-- > 0;)
+            stack.push_back({net.conduits[up[j]].from, n.x - part.pipes[up[j]].length, j != 0, n.y});
+    }
+}
+
 }  // namespace
 
 double uniformFlowDepth(const DesignedPipe& p, double flow) {
@@ -167,7 +206,8 @@ Network buildNetwork(const DesignedPart& part) {
     }
     // Steady flows, design inflows and travel times, from the heads down.
     std::vector<double> arrival(net.nodes.size(), 0.0);  // latest arrival of the flow at each node (min)
-    for (const std::size_t k : downstreamOrder(part, net)) {
+    const std::vector<std::size_t> order = downstreamOrder(part, net);
+    for (const std::size_t k : order) {
         Conduit& c = net.conduits[k];
         Node& from = net.nodes[c.from];
         const DesignedPipe& p = part.pipes[k];
@@ -181,6 +221,7 @@ Network buildNetwork(const DesignedPart& part) {
         arrival[c.to] = std::max(arrival[c.to], reach);
         net.travelTime = std::max(net.travelTime, reach);
     }
+    layOut(net, part, order);
     for (const DesignedPipe& p : part.pipes)
         net.longestConcentration = std::max(net.longestConcentration, p.concentrationTime);
     return net;

@@ -63,7 +63,7 @@ struct Node {
     std::string id;               // SWMM ID
     bool outfall = true;          // no pipe leaves the node
     Micrometres invert = 0;       // lowest own invert of the pipes at the node
-    Micrometres ground = 0;       // highest ground level given at the node
+    Micrometres ground = 0;       // lowest ground level given for the pipe ends at the node
     Micrometres maxDepth = 0;     // ground - invert, at least up to the highest crown
     bool groundBelowCrown = false;  // a pipe's crown lies above the ground at this node
     double inflow = 0.0;          // constant design inflow (m3/s), never negative
@@ -71,6 +71,8 @@ struct Node {
     double unbalanced = 0.0;      // steady flow arriving above the leaving pipe's Q1 (m3/s), 0 if none
     std::size_t leaving = 0;      // index of the pipe leaving the node (not at an outfall)
     std::vector<std::size_t> arriving;  // indices of the pipes arriving, in pipe order
+    double x = 0.0;               // place on the schematic map: chainage from the outlet, negative upstream (m)
+    double y = 0.0;               // place on the schematic map: branch row (m)
 };
 
 struct Conduit {
@@ -99,6 +101,11 @@ double uniformFlowDepth(const DesignedPipe& pipe, double flow);
 // Flow (m3/s) of one barrel flowing full under Manning's formula with the
 // pipe's roughness at its design slope: the full flow SWMM divides by.
 double fullBarrelFlow(const DesignedPipe& pipe);
+
+// The schematic map: each tree drawn from its outlet at x = 0 upstream to
+// the left along the pipes' lengths; at a junction the branch reaching
+// farthest upstream goes straight on, every other branch starts a row of
+// its own below, rows one mean pipe length apart.
 
 // Builds the network of a part. The design inflows are chosen so that in
 // steady state each conduit carries its own Q1: a node gets Q1 of the pipe
