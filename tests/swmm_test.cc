@@ -185,6 +185,18 @@ TEST(SwmmModel, ExcessArrivalsAbsorbedDownstream) {
     EXPECT_NEAR(net.nodes[1].unbalanced, 0.3, 1e-12);
 }
 
+// Catches a map that does not follow the pipes: OUT at 0, N4 100 m and N3
+// 160 m upstream, N1 (the branch reaching farther) straight on at 210 m, N2
+// at 200 m on a row of its own, one mean pipe length (62.5 m) below.
+TEST(SwmmModel, SchematicMap) {
+    const Network net = buildNetwork(handPart());
+    const std::pair<double, double> at[] = {{-210.0, 0.0}, {-160.0, 0.0}, {-200.0, 62.5}, {-100.0, 0.0}, {0.0, 0.0}};
+    for (std::size_t i = 0; i < net.nodes.size(); ++i) {
+        EXPECT_DOUBLE_EQ(net.nodes[i].x, at[i].first) << net.nodes[i].id;
+        EXPECT_DOUBLE_EQ(net.nodes[i].y, at[i].second) << net.nodes[i].id;
+    }
+}
+
 // Catches a model that lets two pipes leave one node (its inflows would be
 // wrong) or loses pipes on a closed loop.
 TEST(SwmmModel, MalformedPartsRefused) {
