@@ -88,14 +88,16 @@ void BM_DesignPart(benchmark::State& state) {
 }
 BENCHMARK(BM_DesignPart)->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
 
-// A whole run: header, conversion, then 5 parts of 3000 pipes designed,
-// listed and summarised, with the files in a scratch directory.
+// A whole run: header, conversion, then parts of 3000 pipes designed (Manning,
+// actual velocities), listed and summarised, with the files in a scratch
+// directory. Argument: the number of parts (1, or 34 for 102,000 pipes).
 void BM_WholeRun(benchmark::State& state) {
     const int parts = static_cast<int>(state.range(0));
     ScratchDir dir;
     std::string input = talm::test::headerText();
     for (int p = 0; p < parts; ++p)
-        input += talm::test::generatedPart(static_cast<char>('A' + p), kPipes, 100u + static_cast<unsigned>(p));
+        input += talm::test::generatedPart(talm::test::kPartMarks[static_cast<std::size_t>(p)], kPipes,
+                                           100u + static_cast<unsigned>(p));
     std::ofstream(dir.path / "BIG.DAT", std::ios::binary) << input;
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path);
@@ -108,7 +110,7 @@ void BM_WholeRun(benchmark::State& state) {
     fs::current_path(previous);
     state.SetItemsProcessed(state.iterations() * parts * kPipes);
 }
-BENCHMARK(BM_WholeRun)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun)->Arg(1)->Arg(34)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

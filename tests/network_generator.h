@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace talm::test {
 
@@ -11,5 +12,8 @@ namespace talm::test {
 // outlet, 0.03-0.12 ha per pipe, 40-80 m long, a few control values.
 // The same seed gives the same part.
 std::string generatedPart(char mark, int pipes, unsigned seed);
+
+// Marks for the parts of a large generated network, one per part (34).
+inline constexpr std::string_view kPartMarks = "ABCDEFGHIJKLMNOPQRSTUVWXYZ12345678";
 
 }  // namespace talm::test
