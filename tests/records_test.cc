@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -241,6 +243,12 @@ std::vector<Case> recordCases() {
          [] { return writeWith("(F5.2)", {9.995}); }, " 9.99"},
         {"single item rounded as its shortest decimal instead of its binary value",
          [] { return writeWith("(F12.9)", {0.1f}); }, "  .100000001"},
+        {"one unit above an exact tie rounded down", [] { return writeWith("(F5.2)", {std::nextafter(0.125, 1.0)}); },
+         "  .13"},
+        {"one unit below an exact tie rounded up", [] { return writeWith("(F5.2)", {std::nextafter(0.375, 0.0)}); },
+         "  .37"},
+        {"value beyond exact integers in double (2^53) rounded wrongly",
+         [] { return writeWith("(F22.2)", {1.0e17 + 16.0}); }, " 100000000000000016.00"},
         // --- I, A, literals, repeats, slashes, tabs ---
         {"integer not right-justified", [] { return writeWith("(I5)", {std::int32_t{57}}); }, "   57"},
         {"negative integer misplaced", [] { return writeWith("(I4)", {std::int32_t{-3}}); }, "  -3"},
@@ -422,6 +430,78 @@ TEST(Records, FixedFormatRules) {
     for (const Case& c : recordCases()) {
         SCOPED_TRACE(c.fault);
         EXPECT_EQ(c.run(), c.expected);
+    }
+}
+
+// F output against the C library's exact decimal rounding (printf's %.*f,
+// ties to even on the binary value) with the number rules applied: catches a
+// fast path that rounds a value near a half-way point on the wrong side.
+TEST(Records, FOutputAgreesWithPrintf) {
+    auto reference = [](double value, int width, int decimals) {
+        char b[512];
+        std::snprintf(b, sizeof b, "%.*f", decimals, std::fabs(value));
+        std::string text = b;
+        if (text.rfind("0.", 0) == 0) text.erase(0, 1);
+        if (value < 0 && text.find_first_not_of("0.") != std::string::npos) text = "-" + text;
+        const auto w = static_cast<std::size_t>(width);
+        return text.size() > w ? std::string(w, '*') : std::string(w - text.size(), ' ') + text;
+    };
+    std::mt19937_64 rng(20240613u);
+    std::uniform_real_distribution<double> exponent(-6.0, 9.0);
+    int checked = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const int decimals = 1 + i % 4;
+        double value = std::pow(10.0, exponent(rng)) * (i % 3 == 0 ? -1.0 : 1.0);
+        if (i % 2 == 0) value = static_cast<double>(static_cast<float>(value));  // single values widened
+        // Every fifth value sits on, or one unit beside, a half-way point of its decimals.
+        if (i % 5 == 0) {
+            const double scale = std::pow(10.0, decimals);
+            const double tie = (std::floor(value * scale) + 0.5) / scale;
+            value = i % 3 == 1 ? tie : std::nextafter(tie, i % 2 ? 0.0 : 1e300);
+        }
+        ASSERT_EQ(formatReal(value, 14, decimals), reference(value, 14, decimals)) << std::hexfloat << value;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 200000);
+}
+
+// F input against the C library's correctly rounded strtod and strtof of
+// the field's digits: catches a fast reading of plain fields that rounds a
+// value to a neighbouring real.
+TEST(Records, FInputAgreesWithStrtod) {
+    std::mt19937_64 rng(7u);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+    for (int i = 0; i < 100000; ++i) {
+        const int width = 3 + pick(13);
+        const int decimals = pick(10);
+        // Leading blanks, a sign, digits (some blank), perhaps a point, trailing blanks.
+        std::string field(static_cast<std::size_t>(pick(3)), ' ');
+        if (pick(4) == 0) field += pick(2) ? '-' : '+';
+        const int digits = pick(width);
+        const int point = pick(2) ? pick(digits + 1) : -1;
+        const int zeros = pick(3) == 0 ? pick(digits + 1) : 0;  // small values: many decimals, few digits
+        for (int k = 0; k < digits; ++k) {
+            if (k == point) field += '.';
+            field += k < zeros ? '0' : pick(8) == 0 ? ' ' : static_cast<char>('0' + pick(10));
+        }
+        if (point == digits) field += '.';
+        field.resize(static_cast<std::size_t>(width), ' ');
+        // The number rules by hand: leading blanks skipped, other blanks are
+        // zeros, the last d digits are decimals when there is no point.
+        std::string text = field.substr(std::min(field.find_first_not_of(' '), field.size()));
+        for (char& c : text)
+            if (c == ' ') c = '0';
+        if (text.find_first_of("0123456789") == std::string::npos) {
+            if (text.find('.') != std::string::npos) continue;  // a lone point: no number
+            text += '0';
+        }
+        if (text.find('.') == std::string::npos) text += "e-" + std::to_string(decimals);
+        SCOPED_TRACE("[" + field + "] d=" + std::to_string(decimals));
+        const std::optional<float> single = parseRealFieldSingle(field, decimals);
+        const std::optional<double> real = parseRealField(field, decimals);
+        ASSERT_TRUE(single && real);
+        EXPECT_EQ(show(*single), show(std::strtof(text.c_str(), nullptr)));
+        EXPECT_EQ(show(*real), show(std::strtod(text.c_str(), nullptr)));
     }
 }
 

@@ -19,11 +19,12 @@ void Console::writeRecord(std::string_view record) {
         default: out_ << '\n'; break;
     }
     if (!record.empty()) out_ << record.substr(1);
-    out_.flush();
+    if (flushEachRecord_) out_.flush();
 }
 
 void Console::write(const Format& format, std::initializer_list<OutItem> items) {
-    for (const std::string& r : writeFormatted(format, items).records) writeRecord(r);
+    formatEachRecord(format, std::span<const OutItem>(items.begin(), items.size()), scratch_,
+                     [this](std::string_view record) { writeRecord(record); });
 }
 
 std::string Console::listText(std::initializer_list<ListItem> items) {
@@ -62,6 +63,7 @@ void Console::list(std::initializer_list<ListItem> items) {
 }
 
 std::optional<std::string> Console::readLine() {
+    out_.flush();  // the prompt is shown before the console waits
     std::string line;
     if (!std::getline(in_, line)) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();

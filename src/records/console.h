@@ -25,7 +25,11 @@ constexpr char kBell = '\a';  // code 7: sounds the bell
 
 class Console {
 public:
-    Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+    // `flushEachRecord`: every record is shown at once (a terminal, where
+    // the progress lines are watched); otherwise the output is flushed only
+    // before the console waits for input and at the stop.
+    Console(std::istream& in, std::ostream& out, bool flushEachRecord = true)
+        : in_(in), out_(out), flushEachRecord_(flushEachRecord) {}
 
     // One record: its first character is the carriage control.
     void writeRecord(std::string_view record);
@@ -50,6 +54,8 @@ public:
 private:
     std::istream& in_;
     std::ostream& out_;
+    bool flushEachRecord_;
+    std::string scratch_;  // the records of one formatted write
 };
 
 }  // namespace talm

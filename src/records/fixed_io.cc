@@ -6,31 +6,150 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace talm {
 namespace {
 
-std::string rightJustify(const std::string& text, int width) {
-    const auto w = static_cast<std::size_t>(width);
-    if (text.size() > w) return std::string(w, '*');
-    return std::string(w - text.size(), ' ') + text;
+constexpr char kBlank = ' ';
+constexpr char kOverflowMark = '*';
+constexpr std::size_t kDigitsBuffer = 512;  // the exact expansion of any double with up to 100 decimals
+constexpr std::size_t kIntegerDigits = 24;  // sign and the digits of any 64-bit integer
+constexpr int kMaxFastDecimals = 9;         // decimals of the exact integer path of F output
+// Powers of ten that a double holds exactly.
+constexpr double kPowersOfTen[kMaxFastDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr std::uint64_t kIntegerPowersOfTen[kMaxFastDecimals + 1] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull, 1000000000ull};
+constexpr double kTwoTo52 = 4503599627370496.0;  // below it every half-integer is a double
+
+// The characters of an Fw.d field before justification: minus sign, integer
+// digits (none when they are 0), point, d decimals. The value is rounded to
+// d decimals from its exact binary expansion, ties to even, as printf's %.*f
+// does. Returns the number of characters written to `out`.
+std::size_t realText(double value, int decimals, char* out) {
+    if (std::isnan(value)) return static_cast<std::size_t>(std::snprintf(out, kDigitsBuffer, "NaN"));
+    if (std::isinf(value)) return static_cast<std::size_t>(std::snprintf(out, kDigitsBuffer, value < 0 ? "-Inf" : "Inf"));
+    const double magnitude = std::fabs(value);
+    if (decimals >= 1 && decimals <= kMaxFastDecimals) {
+        const auto d = static_cast<std::size_t>(decimals);
+        // The product is correctly rounded, and rounding is monotone: below
+        // 2^52 every half-way point k + 1/2 is a double, so the product lies
+        // on the same side of it as the exact value times 10^d, or on it.
+        // Only on it is the exact expansion needed (a tie, or nearly one).
+        const double scaled = magnitude * kPowersOfTen[d];
+        if (scaled < kTwoTo52) {
+            const double whole = std::floor(scaled);
+            const double fraction = scaled - whole;  // exact
+            if (fraction != 0.5) {
+                const std::uint64_t n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+                const std::uint64_t integerPart = n / kIntegerPowersOfTen[d];
+                std::uint64_t decimalPart = n % kIntegerPowersOfTen[d];
+                std::size_t len = 0;
+                if (value < 0 && n != 0) out[len++] = '-';  // a value that rounds to zero has no sign
+                if (integerPart != 0) {
+                    const auto [end, ec] = std::to_chars(out + len, out + kDigitsBuffer, integerPart);
+                    len = static_cast<std::size_t>(end - out);
+                }
+                out[len++] = '.';
+                for (std::size_t k = d; k > 0; --k) {
+                    out[len + k - 1] = static_cast<char>('0' + decimalPart % 10);
+                    decimalPart /= 10;
+                }
+                return len + d;
+            }
+        }
+    }
+    // Exact decimal expansion of the binary value, rounded with ties to even.
+    char digits[kDigitsBuffer];
+    const auto [end, ec] =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, std::min(decimals, 100));
+    if (ec != std::errc()) {  // cannot be shown: the field gets asterisks
+        std::memset(out, kOverflowMark, kDigitsBuffer);
+        return kDigitsBuffer;
+    }
+    std::string_view text(digits, static_cast<std::size_t>(end - digits));
+    const bool negative = text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.starts_with("0.")) text.remove_prefix(1);  // no zero before the point
+    const bool allZero = text.find_first_not_of("0.") == std::string_view::npos;
+    std::size_t len = 0;
+    if (negative && !allZero) out[len++] = '-';
+    std::memcpy(out + len, text.data(), text.size());
+    return len + text.size();
 }
 
-// Places `text` at column `pos` (from 0) of the record, padding with blanks.
-void put(std::string& record, std::size_t& pos, std::string_view text) {
-    if (record.size() < pos) record.resize(pos, ' ');
-    record.replace(pos, std::min(text.size(), record.size() - pos), text);
-    pos += text.size();
+// Appends `text` right-justified in `width` columns, or `width` asterisks
+// when it does not fit.
+void appendRightJustified(std::string& out, std::string_view text, int width) {
+    const auto w = static_cast<std::size_t>(width);
+    if (text.size() > w) {
+        out.append(w, kOverflowMark);
+        return;
+    }
+    out.append(w - text.size(), kBlank);
+    out.append(text);
 }
 
-std::string charsOut(std::string_view item, int width) {
-    if (width == 0) return std::string(item);
-    const auto w = static_cast<std::size_t>(width);
-    if (w >= item.size()) return std::string(w - item.size(), ' ') + std::string(item);
-    return std::string(item.substr(0, w));
+std::string rightJustify(std::string_view text, int width) {
+    std::string out;
+    appendRightJustified(out, text, width);
+    return out;
 }
+
+// The record being built at the end of a buffer: it starts at `start`, and
+// output goes to column `pos` (from 0) of it, overwriting what stands there
+// and padding with blanks up to it.
+class RecordCursor {
+public:
+    explicit RecordCursor(std::string& buffer) : buffer_(buffer), start_(buffer.size()) {}
+
+    // Makes room for `n` bytes at the cursor and returns where they go.
+    char* reserve(std::size_t n) {
+        const std::size_t at = start_ + pos_;
+        if (buffer_.size() < at + n) buffer_.resize(at + n, kBlank);
+        pos_ += n;
+        return buffer_.data() + at;
+    }
+    void put(std::string_view text) {
+        if (start_ + pos_ == buffer_.size()) {
+            buffer_.append(text);  // the usual case: at the end of the record
+            pos_ += text.size();
+        } else {
+            std::memcpy(reserve(text.size()), text.data(), text.size());
+        }
+    }
+    void putBlanks(std::size_t n) {
+        if (start_ + pos_ == buffer_.size()) {
+            buffer_.append(n, kBlank);
+            pos_ += n;
+        } else {
+            std::memset(reserve(n), kBlank, n);
+        }
+    }
+    void putRightJustified(std::string_view text, int width) {
+        if (start_ + pos_ == buffer_.size()) {
+            appendRightJustified(buffer_, text, width);
+            pos_ += static_cast<std::size_t>(width);
+        } else {
+            put(rightJustify(text, width));
+        }
+    }
+    void tab(std::size_t column) { pos_ = column; }
+    // Ends the record: what follows starts a new one behind it.
+    void newRecord() {
+        start_ = buffer_.size();
+        pos_ = 0;
+    }
+    std::size_t start() const { return start_; }
+
+private:
+    std::string& buffer_;
+    std::size_t start_;
+    std::size_t pos_ = 0;
+};
 
 [[noreturn]] void wrongItem(const Format& format, const char* what) {
     throw std::logic_error("format " + format.spec() + ": " + what);
@@ -97,81 +216,119 @@ std::string_view typedValue(std::string_view field) {
 
 }  // namespace
 
-std::string formatInteger(std::int64_t value, int width) { return rightJustify(std::to_string(value), width); }
-
-std::string formatReal(double value, int width, int decimals) {
-    if (std::isnan(value)) return rightJustify("NaN", width);
-    if (std::isinf(value)) return rightJustify(value < 0 ? "-Inf" : "Inf", width);
-    // Exact decimal expansion of the binary value, rounded to `decimals`
-    // places with ties to even, as printf's %.*f does.
-    char buffer[512];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                         std::min(decimals, 100));
-    if (ec != std::errc()) return std::string(static_cast<std::size_t>(width), '*');
-    std::string text(buffer, end);
-    bool negative = text[0] == '-';
-    std::string digits = negative ? text.substr(1) : text;
-    if (digits.rfind("0.", 0) == 0) digits.erase(0, 1);  // no zero before the point
-    bool allZero = digits.find_first_not_of("0.") == std::string::npos;
-    if (negative && !allZero) digits = "-" + digits;
-    return rightJustify(digits, width);
+std::string formatInteger(std::int64_t value, int width) {
+    char digits[kIntegerDigits];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    return rightJustify(std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
 }
 
-FormattedOutput writeFormatted(const Format& format, std::span<const OutItem> items) {
-    FormattedOutput out;
-    std::string record;
-    std::size_t pos = 0;
+std::string formatReal(double value, int width, int decimals) {
+    char text[kDigitsBuffer];
+    return rightJustify(std::string_view(text, realText(value, decimals, text)), width);
+}
+
+namespace {
+
+// The one interpreter of output formats: builds the records of one write at
+// the end of `out`, calling `endRecord()` where a record ends ("/" and the
+// end of the format). Returns whether the format left its last record open.
+template <class EndRecord>
+bool formatRecords(const Format& format, std::span<const OutItem> items, std::string& out, EndRecord&& endRecord) {
+    RecordCursor record(out);
+    bool leftOpen = false;
     std::size_t next = 0;
+    char text[kDigitsBuffer];
     for (const EditDescriptor& d : format.descriptors()) {
         switch (d.kind) {
-            case EditKind::Integer:
-            case EditKind::Real:
-            case EditKind::Chars: {
+            case EditKind::Integer: {
+                if (next == items.size()) goto done;
+                const auto* v = std::get_if<std::int32_t>(&items[next++]);
+                if (!v) wrongItem(format, "I needs an integer");
+                const auto [end, ec] = std::to_chars(text, text + sizeof text, *v);
+                record.putRightJustified(std::string_view(text, static_cast<std::size_t>(end - text)), d.width);
+                break;
+            }
+            case EditKind::Real: {
                 if (next == items.size()) goto done;
                 const OutItem& item = items[next++];
-                std::string text;
-                if (d.kind == EditKind::Integer) {
-                    if (!std::holds_alternative<std::int32_t>(item)) wrongItem(format, "I needs an integer");
-                    text = formatInteger(std::get<std::int32_t>(item), d.width);
-                } else if (d.kind == EditKind::Real) {
-                    double v;
-                    if (std::holds_alternative<float>(item))
-                        v = std::get<float>(item);
-                    else if (std::holds_alternative<double>(item))
-                        v = std::get<double>(item);
-                    else
-                        wrongItem(format, "F needs a real");
-                    text = formatReal(v, d.width, d.decimals);
+                double v;
+                if (const auto* f = std::get_if<float>(&item))
+                    v = static_cast<double>(*f);
+                else if (const auto* g = std::get_if<double>(&item))
+                    v = *g;
+                else
+                    wrongItem(format, "F needs a real");
+                record.putRightJustified(std::string_view(text, realText(v, d.decimals, text)), d.width);
+                break;
+            }
+            case EditKind::Chars: {
+                if (next == items.size()) goto done;
+                const auto* t = std::get_if<std::string_view>(&items[next++]);
+                if (!t) wrongItem(format, "A needs text");
+                // Aw: blanks first when w exceeds the item, else its first w characters.
+                const auto w = static_cast<std::size_t>(d.width);
+                if (d.width == 0) {
+                    record.put(*t);
+                } else if (w >= t->size()) {
+                    record.putBlanks(w - t->size());
+                    record.put(*t);
                 } else {
-                    if (!std::holds_alternative<std::string_view>(item)) wrongItem(format, "A needs text");
-                    text = charsOut(std::get<std::string_view>(item), d.width);
+                    record.put(t->substr(0, w));
                 }
-                put(record, pos, text);
                 break;
             }
             case EditKind::Skip:
-                put(record, pos, std::string(static_cast<std::size_t>(d.width), ' '));
+                record.putBlanks(static_cast<std::size_t>(d.width));
                 break;
             case EditKind::Tab:
-                pos = static_cast<std::size_t>(d.width - 1);
+                record.tab(static_cast<std::size_t>(d.width - 1));
                 break;
             case EditKind::Literal:
-                put(record, pos, d.text);
+                record.put(d.text);
                 break;
             case EditKind::Slash:
-                out.records.push_back(record);
-                record.clear();
-                pos = 0;
+                endRecord();
+                record.newRecord();
                 break;
             case EditKind::Backslash:
-                out.leftOpen = true;
+                leftOpen = true;
                 break;
         }
     }
 done:
     if (next != items.size()) wrongItem(format, "more items than edit descriptors");
-    out.records.push_back(record);
-    return out;
+    return leftOpen;
+}
+
+}  // namespace
+
+bool formatEachRecord(const Format& format, std::span<const OutItem> items, std::string& scratch,
+                      const std::function<void(std::string_view)>& onRecord) {
+    scratch.clear();
+    const bool leftOpen = formatRecords(format, items, scratch, [&] {
+        onRecord(scratch);
+        scratch.clear();
+    });
+    onRecord(scratch);
+    return leftOpen;
+}
+
+bool appendFormatted(const Format& format, std::span<const OutItem> items, std::string& out,
+                     std::string_view recordEnd) {
+    const bool leftOpen = formatRecords(format, items, out, [&] { out.append(recordEnd); });
+    if (!leftOpen) out.append(recordEnd);
+    return leftOpen;
+}
+
+FormattedOutput writeFormatted(const Format& format, std::span<const OutItem> items) {
+    FormattedOutput result;
+    std::string buffer;
+    result.leftOpen = formatRecords(format, items, buffer, [&] {
+        result.records.push_back(buffer);
+        buffer.clear();
+    });
+    result.records.push_back(std::move(buffer));
+    return result;
 }
 
 FormattedOutput writeFormatted(const Format& format, std::initializer_list<OutItem> items) {
@@ -201,7 +358,72 @@ std::optional<std::int32_t> parseIntegerField(std::string_view field) {
     return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+// The usual F field read without building text: a sign, digits with blanks
+// as zeros and at most one point, no exponent, at most 19 significant
+// digits. The value is mantissa x 10^exponent.
+struct PlainDecimal {
+    std::uint64_t mantissa = 0;
+    int exponent = 0;
+    bool negative = false;
+};
+
+constexpr int kMaxMantissaDigits = 19;  // decimal digits that always fit in 64 bits
+
+std::optional<PlainDecimal> plainDecimal(std::string_view field, int decimals) {
+    std::size_t i = 0;
+    while (i < field.size() && field[i] == ' ') ++i;
+    PlainDecimal r;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) r.negative = field[i++] == '-';
+    bool point = false;
+    bool anyDigit = false;
+    int significant = 0;
+    int fractionDigits = 0;
+    for (; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == '.') {
+            if (point) return std::nullopt;
+            point = true;
+            continue;
+        }
+        if (c != ' ' && (c < '0' || c > '9')) return std::nullopt;  // an exponent or no number: the full rules
+        const auto digit = static_cast<std::uint64_t>(c == ' ' ? 0 : c - '0');
+        anyDigit = true;
+        if (r.mantissa != 0 || digit != 0) {
+            if (++significant > kMaxMantissaDigits) return std::nullopt;
+        }
+        r.mantissa = r.mantissa * 10 + digit;
+        if (point) ++fractionDigits;
+    }
+    if (point && !anyDigit) return std::nullopt;  // a lone point: the full rules refuse it
+    r.exponent = point ? -fractionDigits : -decimals;
+    return r;
+}
+
+constexpr std::uint64_t kDoubleExactIntegers = 1ull << 53;  // integers a double holds exactly
+constexpr int kDoubleExactPowers = 22;                       // 10^22 is the largest power of ten a double holds exactly
+constexpr std::uint64_t kSingleExactIntegers = 1ull << 24;   // integers a float holds exactly
+constexpr int kSingleExactPowers = 10;                       // 10^10 is the largest power of ten a float holds exactly
+
+// An exact mantissa and an exact power of ten give, with one correctly
+// rounded multiplication or division, the correctly rounded value.
+template <class Real>
+std::optional<Real> fastReal(std::string_view field, int decimals, std::uint64_t exactIntegers, int exactPowers) {
+    const auto plain = plainDecimal(field, decimals);
+    if (!plain || plain->mantissa >= exactIntegers || plain->exponent < -exactPowers || plain->exponent > exactPowers)
+        return std::nullopt;
+    Real power = 1;
+    for (int k = 0; k < std::abs(plain->exponent); ++k) power *= 10;  // exact
+    const auto m = static_cast<Real>(plain->mantissa);
+    const Real v = plain->exponent < 0 ? m / power : m * power;
+    return plain->negative ? -v : v;
+}
+
+}  // namespace
+
 std::optional<double> parseRealField(std::string_view field, int decimals) {
+    if (const auto fast = fastReal<double>(field, decimals, kDoubleExactIntegers, kDoubleExactPowers)) return fast;
     auto text = normaliseReal(field, decimals);
     if (!text) return std::nullopt;
     errno = 0;
@@ -211,6 +433,7 @@ std::optional<double> parseRealField(std::string_view field, int decimals) {
 }
 
 std::optional<float> parseRealFieldSingle(std::string_view field, int decimals) {
+    if (const auto fast = fastReal<float>(field, decimals, kSingleExactIntegers, kSingleExactPowers)) return fast;
     auto text = normaliseReal(field, decimals);
     if (!text) return std::nullopt;
     float v = std::strtof(text->text.c_str(), nullptr);
@@ -240,12 +463,20 @@ ReadResult readFormatted(RecordSource& source, const Format& format, std::span<c
                 if (d.kind == EditKind::Chars) {
                     auto* target = std::get_if<std::string*>(&item.target());
                     if (!target) wrongItem(format, "A needs a character item");
-                    std::size_t n = item.length();
-                    std::size_t w = d.width == 0 ? n : static_cast<std::size_t>(d.width);
-                    std::string field(pos < record.size() ? record.substr(pos, w) : std::string_view{});
-                    field.resize(w, ' ');
+                    const std::size_t n = item.length();
+                    const std::size_t w = d.width == 0 ? n : static_cast<std::size_t>(d.width);
+                    // The field is the next w columns, blanks beyond the record's end; the
+                    // item takes its last n characters, or all w followed by blanks.
+                    const std::string_view field =
+                        pos < record.size() ? record.substr(pos, w) : std::string_view{};
+                    const std::size_t skipped = w > n ? w - n : 0;
+                    std::string& value = **target;
+                    value.assign(n, kBlank);
+                    if (field.size() > skipped) {
+                        const std::string_view kept = field.substr(skipped, n);
+                        std::memcpy(value.data(), kept.data(), kept.size());
+                    }
                     pos += w;
-                    **target = w >= n ? field.substr(w - n) : field + std::string(n - w, ' ');
                     break;
                 }
                 const auto w = static_cast<std::size_t>(d.width);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,14 @@ struct FormattedOutput {
 };
 
 FormattedOutput writeFormatted(const Format& format, std::span<const OutItem> items);
+// The same records appended to `out`, each ended by `recordEnd` except a
+// last record that the format leaves open; returns whether it did.
+bool appendFormatted(const Format& format, std::span<const OutItem> items, std::string& out,
+                     std::string_view recordEnd);
+// The same records handed one by one to `onRecord`, built in `scratch`
+// (reused from write to write); returns whether the last one is left open.
+bool formatEachRecord(const Format& format, std::span<const OutItem> items, std::string& scratch,
+                      const std::function<void(std::string_view)>& onRecord);
 FormattedOutput writeFormatted(const Format& format, std::initializer_list<OutItem> items);
 
 // One record of output that the format must produce in a single record.

@@ -11,6 +11,7 @@ namespace talm {
 
 namespace {
 constexpr char kDosEndOfFile = 26;
+constexpr std::string_view kRecordEnd = "\r\n";  // every written record ends with CR LF
 
 // A field's text as it can be shown in a report: control characters (a NUL
 // among them) as \xNN, so that nothing of the report is lost or hidden.
@@ -105,17 +106,21 @@ TextWriter::~TextWriter() {
 void TextWriter::writeRecords(const FormattedOutput& output) {
     for (std::size_t i = 0; i < output.records.size(); ++i) {
         out_ << output.records[i];
-        if (!(output.leftOpen && i + 1 == output.records.size())) out_ << "\r\n";
+        if (!(output.leftOpen && i + 1 == output.records.size())) out_ << kRecordEnd;
     }
     if (!out_) throw RecordError("Cannot write file " + path_ + ": " + std::strerror(errno));
 }
 
 void TextWriter::write(const Format& format, std::initializer_list<OutItem> items) {
-    writeRecords(writeFormatted(format, items));
+    write(format, std::span<const OutItem>(items.begin(), items.size()));
 }
 
 void TextWriter::write(const Format& format, std::span<const OutItem> items) {
-    writeRecords(writeFormatted(format, items));
+    // The whole write is formatted into one reused buffer and handed on at once.
+    buffer_.clear();
+    appendFormatted(format, items, buffer_, kRecordEnd);
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    if (!out_) throw RecordError("Cannot write file " + path_ + ": " + std::strerror(errno));
 }
 
 void TextWriter::close(bool keep) {

@@ -75,6 +75,7 @@ private:
     std::string path_;
     std::ofstream out_;
     bool open_ = false;
+    std::string buffer_;  // the records of one write
 };
 
 }  // namespace talm
