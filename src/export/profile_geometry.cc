@@ -443,8 +443,8 @@ Shape diamond(Point centre) {
 // Draws one sheet.
 class SheetPainter {
 public:
-    SheetPainter(const Line& line, const Layout& layout, const std::string& title, ProfileSheet& sheet)
-        : line_(line), layout_(layout), title_(title), s_(sheet) {}
+    SheetPainter(const Line& line, const Layout& layout, const ProfileInput& input, ProfileSheet& sheet)
+        : line_(line), layout_(layout), title_(input.title), minimumCover_(input.minimumCover), s_(sheet) {}
 
     void paint() {
         placeColumns();
@@ -508,7 +508,7 @@ private:
         constexpr double kColumn = 60.0, kSample = 7.0;
         constexpr std::array kRows{7.0, 12.5, 18.0};  // centres of the legend rows (mm)
         const double left = kFrameRight - 3.0 * kColumn;
-        auto entry = [&](int column, int row, const char* what) {
+        auto entry = [&](int column, int row, const std::string& what) {
             const double cx = left + kColumn * column;
             text(TextRole::Legend, what, {cx + kSample + 1.5, kRows[Line::idx(row)] + centredBaseline(kTextSize)}, kTextSize,
                  Anchor::Start);
@@ -532,7 +532,7 @@ private:
         s_.shapes.push_back(triangle({left + kColumn + kSample - kMarkSize, y1}));
         entry(1, 1, "유속 한계 적용 (max·min)");
         s_.shapes.push_back(diamond({left + 2.0 * kColumn + kSample / 2.0, y1}));
-        entry(2, 1, "종점 토피 = 최소 토피");
+        entry(2, 1, minimumCover_ > 0.0 ? "종점 토피 최소 " + fixed(minimumCover_, 2) + " m" : std::string("종점 토피 최소"));
         text(TextRole::Legend, "관로 표기: 관경 · 경사 (‰) · L 연장 (m) · Q 계획유량 (m³/s) · V 유속 (m/s)",
              {left, kRows[2] + centredBaseline(kTextSize)}, kTextSize, Anchor::Start);
     }
@@ -646,6 +646,8 @@ private:
             text(TextRole::NodeName, line_.nodeName(node),
                  {columns_[i] + (kTextAscent - kTextDescent) / 2.0 * kTextSize, s_.frame.top - kStripPad}, kTextSize,
                  Anchor::Start, true);
+            if (std::abs(columns_[i] - x(node)) > kLeastMove)
+                s_.strokes.push_back({Ink::Leader, {{columns_[i], s_.frame.top - kStripPad}, {x(node), s_.frame.top}}});
         }
     }
 
@@ -698,6 +700,7 @@ private:
     const Line& line_;
     const Layout& layout_;
     const std::string& title_;
+    double minimumCover_;  // m; 0 when not known
     ProfileSheet& s_;
     std::vector<double> columns_;      // middles of the node columns (mm)
     std::vector<double> pipeColumns_;  // middles of the pipe texts (mm)
@@ -742,7 +745,7 @@ std::vector<ProfileSheet> layOutProfile(const ProfileInput& input, const Profile
         sheet.levelTop = levelTopFor(levelsOf(line, span).first, vScale);
         sheet.levelBottom = sheet.levelTop - layout.frameHeight() * vScale / kMm;
 
-        SheetPainter painter(line, layout, input.title, sheet);
+        SheetPainter painter(line, layout, input, sheet);
         painter.paint();
         sheets.push_back(std::move(sheet));
     }

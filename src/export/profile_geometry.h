@@ -46,6 +46,7 @@ struct ProfileInput {
     // pipe that meets at the node, this line's or not (m); a manhole reaches
     // down to it. Without entries the line's own pipes decide.
     std::vector<double> manholeBottom;
+    double minimumCover = 0.0;  // named in the legend (m); 0 leaves it out
 };
 
 struct ProfileOptions {
