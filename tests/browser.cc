@@ -75,12 +75,12 @@ double inkedShare(const Screenshot& shot) {
     return shot.rgb.empty() ? 0.0 : static_cast<double>(inked) / static_cast<double>(shot.rgb.size() / 3);
 }
 
-double redShare(const Screenshot& shot) {
+std::size_t redPixels(const Screenshot& shot) {
     constexpr int kStrong = 150, kWeak = 110;
     std::size_t red = 0;
     for (std::size_t i = 0; i + 2 < shot.rgb.size(); i += 3)
         if (shot.rgb[i] > kStrong && shot.rgb[i + 1] < kWeak && shot.rgb[i + 2] < kWeak) ++red;
-    return shot.rgb.empty() ? 0.0 : static_cast<double>(red) / static_cast<double>(shot.rgb.size() / 3);
+    return red;
 }
 
 std::string koreanFonts() {

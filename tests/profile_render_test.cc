@@ -25,26 +25,29 @@ TEST(ProfileRender, AFontOfTheReportsCoversHangul) {
 }
 
 // Catches: an SVG file that is not well-formed XML, that renders blank or at
-// another size than its sheet, that loses its colour marks, or that makes
+// another size than its sheets, that loses its colour marks, or that makes
 // the browser complain.
-TEST(ProfileRender, SheetRendersAsAWellFormedPictureOfItsSize) {
+TEST(ProfileRender, LineRendersAsAWellFormedPictureOfItsSheets) {
     test::TempDir dir;
-    const auto sheets = layOutProfile(test::longLine(14), {});
-    ASSERT_FALSE(sheets.empty());
-    const ProfileSheet& sheet = sheets.front();
-    const auto svg = dir / "sheet.svg";
-    test::writeFile(svg, writeProfileSvg(sheet, "s-", true));
+    const auto sheets = layOutProfile(test::longLine(40), {});
+    ASSERT_GT(sheets.size(), 1u);
+    const auto svg = dir / "line.svg";
+    test::writeFile(svg, writeProfileSvg(sheets, "s-", true));
 
     EXPECT_EQ(test::parsedDocument(svg, dir.path()).find("parsererror"), std::string::npos);
-    const int width = static_cast<int>(std::lround(sheet.width * kPixelsPerMm));
-    const int height = static_cast<int>(std::lround(sheet.height * kPixelsPerMm));
+    // The sheets one under the other, 8 mm apart.
+    double total = -8.0;
+    for (const ProfileSheet& sheet : sheets) total += sheet.height + 8.0;
+    const int width = static_cast<int>(std::lround(sheets[0].width * kPixelsPerMm));
+    const int height = static_cast<int>(std::lround(total * kPixelsPerMm));
     const test::Screenshot shot = test::renderPage(svg, width, height, dir.path());
     ASSERT_EQ(shot.status, 0) << shot.log;
     EXPECT_EQ(shot.width, width);
     EXPECT_EQ(shot.height, height);
     EXPECT_GT(test::inkedShare(shot), 0.03);
     EXPECT_LT(test::inkedShare(shot), 0.6);
-    EXPECT_GT(test::redShare(shot), 0.0005) << "velocity marks and hatching missing";
+    // A velocity mark alone is some 25 pixels of red.
+    EXPECT_GT(test::redPixels(shot), 100u) << "velocity marks and hatching missing";
     EXPECT_TRUE(test::consoleMessages(shot.log).empty()) << shot.log;
 }
 

@@ -51,7 +51,7 @@ std::string htmlProfileFigures(const std::vector<ProfileSheet>& sheets, std::str
     std::string out;
     for (const ProfileSheet& sheet : sheets) {
         out += "<figure class=\"sheet\">\n";
-        out += writeProfileSvg(sheet, std::string(idPrefix) + std::to_string(sheet.number) + "-", false);
+        out += writeProfileSvg({sheet}, std::string(idPrefix) + std::to_string(sheet.number) + "-", false);
         out += "</figure>\n";
     }
     return out;

@@ -1,5 +1,6 @@
 #include "export/svg_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -151,23 +152,11 @@ std::string xmlEscape(std::string_view text) {
     return out;
 }
 
-std::string writeProfileSvg(const ProfileSheet& sheet, std::string_view idPrefix, bool standalone) {
-    const std::string hatch = std::string(idPrefix) + "hatch";
-    std::string out;
-    if (standalone) out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"talm-profile\" width=\"" + number(sheet.width) + "mm\" height=\"" +
-           number(sheet.height) + "mm\" viewBox=\"0 0 " + number(sheet.width) + " " + number(sheet.height) + "\">\n";
-    if (!sheet.texts.empty()) out += "<title>" + xmlEscape(sheet.texts.front().text) + "</title>\n";
-    out += "<style>";
-    out += kStyle;
-    out += "</style>\n";
-    // Hatching of pipes whose velocity was held at a limit.
-    out += "<defs><pattern id=\"" + xmlEscape(hatch) +
-           "\" patternUnits=\"userSpaceOnUse\" width=\"1.4\" height=\"1.4\" patternTransform=\"rotate(45)\">"
-           "<rect width=\"1.4\" height=\"1.4\" fill=\"#f6d5d1\"/>"
-           "<line x1=\"0.35\" y1=\"0\" x2=\"0.35\" y2=\"1.4\" stroke=\"#c0392b\" stroke-width=\"0.45\"/></pattern></defs>\n";
-    out += "<rect width=\"" + number(sheet.width) + "\" height=\"" + number(sheet.height) + "\" fill=\"#fff\"/>\n";
+namespace {
 
+// The pictures of one sheet, from (0, 0) to (width, height).
+void writeSheet(std::string& out, const ProfileSheet& sheet, const std::string& hatch) {
+    out += "<rect width=\"" + number(sheet.width) + "\" height=\"" + number(sheet.height) + "\" fill=\"#fff\"/>\n";
     constexpr int kLayers = 6;
     for (int level = 0; level < kLayers; ++level) {
         for (const Shape& shape : sheet.shapes) {
@@ -197,6 +186,45 @@ std::string writeProfileSvg(const ProfileSheet& sheet, std::string_view idPrefix
         if (t.anchor == Anchor::End) out += " text-anchor=\"end\"";
         if (t.vertical) out += " transform=\"rotate(-90 " + number(t.at.x) + " " + number(t.at.y) + ")\"";
         out += ">" + xmlEscape(t.text) + "</text>\n";
+    }
+}
+
+constexpr double kSheetGap = 8.0;  // between sheets stacked in one picture (mm)
+
+}  // namespace
+
+std::string writeProfileSvg(const std::vector<ProfileSheet>& sheets, std::string_view idPrefix, bool standalone) {
+    if (sheets.empty()) return {};
+    const std::string hatch = std::string(idPrefix) + "hatch";
+    double width = 0.0, height = -kSheetGap;
+    for (const ProfileSheet& sheet : sheets) {
+        width = std::max(width, sheet.width);
+        height += sheet.height + kSheetGap;
+    }
+    std::string out;
+    if (standalone) out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"talm-profile\" width=\"" + number(width) + "mm\" height=\"" +
+           number(height) + "mm\" viewBox=\"0 0 " + number(width) + " " + number(height) + "\">\n";
+    if (!sheets.front().texts.empty()) out += "<title>" + xmlEscape(sheets.front().texts.front().text) + "</title>\n";
+    out += "<style>";
+    out += kStyle;
+    out += "</style>\n";
+    // Hatching of pipes whose velocity was held at a limit.
+    out += "<defs><pattern id=\"" + xmlEscape(hatch) +
+           "\" patternUnits=\"userSpaceOnUse\" width=\"1.4\" height=\"1.4\" patternTransform=\"rotate(45)\">"
+           "<rect width=\"1.4\" height=\"1.4\" fill=\"#f6d5d1\"/>"
+           "<line x1=\"0.35\" y1=\"0\" x2=\"0.35\" y2=\"1.4\" stroke=\"#c0392b\" stroke-width=\"0.45\"/></pattern></defs>\n";
+    if (sheets.size() == 1) {
+        writeSheet(out, sheets.front(), hatch);
+    } else {
+        double top = 0.0;
+        for (const ProfileSheet& sheet : sheets) {
+            out += "<svg x=\"0\" y=\"" + number(top) + "\" width=\"" + number(sheet.width) + "\" height=\"" + number(sheet.height) +
+                   "\" viewBox=\"0 0 " + number(sheet.width) + " " + number(sheet.height) + "\">\n";
+            writeSheet(out, sheet, hatch);
+            out += "</svg>\n";
+            top += sheet.height + kSheetGap;
+        }
     }
     out += "</svg>\n";
     return out;

@@ -4,16 +4,17 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/profile_geometry.h"
 
 namespace talm {
 
-// The sheet as an SVG element sized in millimetres (user units are mm).
-// `idPrefix` makes the element's ids unique when several sheets stand in one
-// page. With `standalone` the text starts with the XML declaration, for a
-// file of its own.
-std::string writeProfileSvg(const ProfileSheet& sheet, std::string_view idPrefix, bool standalone);
+// The sheets of a line as one SVG picture sized in millimetres (user units
+// are mm), the sheets one under the other. `idPrefix` makes the picture's
+// ids unique when several pictures stand in one page. With `standalone` the
+// text starts with the XML declaration, for a file of its own.
+std::string writeProfileSvg(const std::vector<ProfileSheet>& sheets, std::string_view idPrefix, bool standalone);
 
 // `text` made safe as XML character data or attribute value: markup
 // characters escaped, characters XML does not allow and broken UTF-8 shown
