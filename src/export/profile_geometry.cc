@@ -203,14 +203,21 @@ public:
         return most;
     }
     double labelWidth(int k) const {
-        double most = widthOf(label(k).front(), kTextSize) + kMarkRoom * static_cast<double>(marks(pipe(k)));
-        for (const std::string& text : label(k)) most = std::max(most, widthOf(text, kTextSize));
+        double most = 0.0;
+        for (std::size_t j = 0; j < label(k).size(); ++j)
+            most = std::max(most, widthOf(label(k)[j], kTextSize) + (hasMark(pipe(k), j) ? kMarkRoom : 0.0));
         return most;
     }
 
-    static int marks(const ProfilePipe& p) {
-        return (p.velocityLimit != VelocityLimit::None ? 1 : 0) + (p.coverAtMinimum ? 1 : 0);
+    // Whether line `j` of a pipe's label carries a mark: the section the
+    // cover mark, the velocity the mark of its limit.
+    static bool hasMark(const ProfilePipe& p, std::size_t j) {
+        if (j == kSectionLine) return p.coverAtMinimum;
+        if (j == kVelocityLine) return p.velocityLimit != VelocityLimit::None;
+        return false;
     }
+    static constexpr std::size_t kSectionLine = 0;   // of a pipe label
+    static constexpr std::size_t kVelocityLine = 4;
 
     static std::size_t idx(int i) { return static_cast<std::size_t>(i); }
 
@@ -229,12 +236,10 @@ private:
     }
 
     // The label of a pipe, line by line: section, slope, length, design
-    // flow, velocity (with the limit it was held at), drop.
+    // flow, velocity, drop.
     static std::vector<std::string> labelLines(const ProfilePipe& p) {
         std::vector<std::string> lines{p.section, fixed(p.slope * kPerMille, 3) + "‰", "L " + fixed(p.length, 2),
                                        "Q " + fixed(p.flow, 3), "V " + fixed(p.velocity, 3)};
-        if (p.velocityLimit == VelocityLimit::HeldAtMaximum) lines.back() += " max";
-        if (p.velocityLimit == VelocityLimit::RaisedToMinimum) lines.back() += " min";
         if (p.drop >= kDropShown) lines.push_back("낙차 " + fixed(p.drop, 2));
         return lines;
     }
@@ -430,9 +435,11 @@ Shape area(Fill fill, const Box& b) {
     return {fill, {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}}};
 }
 
-Shape triangle(Point centre) {
+// Triangle pointing up (velocity held to the maximum) or down (raised to the minimum).
+Shape triangle(Point centre, bool up) {
+    const double tip = up ? -kMarkSize : kMarkSize;
     return {Fill::VelocityMark,
-            {{centre.x, centre.y - kMarkSize}, {centre.x + kMarkSize, centre.y + kMarkSize}, {centre.x - kMarkSize, centre.y + kMarkSize}}};
+            {{centre.x, centre.y + tip}, {centre.x + kMarkSize, centre.y - tip}, {centre.x - kMarkSize, centre.y - tip}}};
 }
 
 Shape diamond(Point centre) {
@@ -527,10 +534,11 @@ private:
         s_.strokes.push_back({Ink::Drop, {{left + kSample / 2.0 - 1.5, y1 - 1.5}, {left + kSample / 2.0, y1 - 1.5},
                                           {left + kSample / 2.0, y1 + 1.5}}});
         entry(0, 1, "낙차");
-        const Box held{left + kColumn, y1 - 1.0, left + kColumn + kSample - kMarkRoom, y1 + 1.0};
+        const Box held{left + kColumn - 2.0 * kMarkRoom, y1 - 1.0, left + kColumn + kSample - 2.0 * kMarkRoom, y1 + 1.0};
         s_.shapes.push_back(area(Fill::PipeAtVelocityLimit, held));
-        s_.shapes.push_back(triangle({left + kColumn + kSample - kMarkSize, y1}));
-        entry(1, 1, "유속 한계 적용 (max·min)");
+        s_.shapes.push_back(triangle({left + kColumn + kSample - kMarkRoom - kMarkSize, y1}, true));
+        s_.shapes.push_back(triangle({left + kColumn + kSample - kMarkSize, y1}, false));
+        entry(1, 1, "유속 최대(▲)·최소(▼) 적용");
         s_.shapes.push_back(diamond({left + 2.0 * kColumn + kSample / 2.0, y1}));
         entry(2, 1, minimumCover_ > 0.0 ? "종점 토피 최소 " + fixed(minimumCover_, 2) + " m" : std::string("종점 토피 최소"));
         text(TextRole::Legend, "관로 표기: 관경 · 경사 (‰) · L 연장 (m) · Q 계획유량 (m³/s) · V 유속 (m/s)",
@@ -609,30 +617,26 @@ private:
         std::vector<RowItem> items;
         for (int k = s_.firstPipe; k < s_.endPipe; ++k)
             items.push_back({(x(k) + x(k + 1)) / 2.0, line_.labelWidth(k)});
-        const std::vector<double> at = spreadAlongRow(items, kTextGap, kFrameLeft, kFrameRight);
+        const std::vector<double> middles = spreadAlongRow(items, kTextGap, kFrameLeft, kFrameRight);
         for (int k = s_.firstPipe; k < s_.endPipe; ++k) {
             const std::size_t i = Line::idx(k - s_.firstPipe);
             const std::vector<std::string>& lines = line_.label(k);
-            const double cx = at[i];
+            const double cx = middles[i];
             // Labels stand on one bottom line, so that leaders run below all of them.
             double baseline = layout_.lastBaseline - static_cast<double>(lines.size() - 1) * kLinePitch;
+            const ProfilePipe& p = line_.pipe(k);
             for (std::size_t j = 0; j < lines.size(); ++j, baseline += kLinePitch) {
-                if (j == 0) {
-                    // Section, followed by its marks.
-                    const ProfilePipe& p = line_.pipe(k);
-                    const double marks = kMarkRoom * Line::marks(p);
-                    const double left = cx - (widthOf(lines[0], kTextSize) + marks) / 2.0;
-                    text(TextRole::PipeLabel, lines[0], {left, baseline}, kTextSize, Anchor::Start);
-                    double mx = left + widthOf(lines[0], kTextSize) + kMarkRoom / 2.0;
-                    const double my = baseline - centredBaseline(kTextSize);
-                    if (p.velocityLimit != VelocityLimit::None) {
-                        s_.shapes.push_back(triangle({mx, my}));
-                        mx += kMarkRoom;
-                    }
-                    if (p.coverAtMinimum) s_.shapes.push_back(diamond({mx, my}));
-                } else {
+                if (!Line::hasMark(p, j)) {
                     text(TextRole::PipeLabel, lines[j], {cx, baseline}, kTextSize, Anchor::Middle);
+                    continue;
                 }
+                // The text, then its mark.
+                const double width = widthOf(lines[j], kTextSize);
+                const double left = cx - (width + kMarkRoom) / 2.0;
+                text(TextRole::PipeLabel, lines[j], {left, baseline}, kTextSize, Anchor::Start);
+                const Point at{left + width + kMarkRoom / 2.0, baseline - centredBaseline(kTextSize)};
+                if (j == Line::kSectionLine) s_.shapes.push_back(diamond(at));
+                else s_.shapes.push_back(triangle(at, p.velocityLimit == VelocityLimit::HeldAtMaximum));
             }
             const double mid = items[i].centre;
             if (std::abs(cx - mid) > kLeastMove) {
