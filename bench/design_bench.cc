@@ -16,6 +16,7 @@
 #include "network/part_reader.h"
 #include "network/record_stores.h"
 #include "network_generator.h"
+#include "results/trace_recorder.h"
 
 namespace {
 
@@ -67,9 +68,10 @@ std::unique_ptr<ReadPart> readGeneratedPart(int formula, int report) {
     return part;
 }
 
-// Design of one part of 3000 pipes. Arguments: velocity formula (1 Manning,
-// 2 Kutter) and the actual-velocity option (1 on, 0 off).
-void BM_DesignPart(benchmark::State& state) {
+// Design of one part of 3000 pipes, every decision recorded into `trace`
+// when one is given. Arguments: velocity formula (1 Manning, 2 Kutter) and
+// the actual-velocity option (1 on, 0 off).
+void designRepeatedly(benchmark::State& state, talm::TraceRecorder* trace) {
     const auto part = readGeneratedPart(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     auto pipes = std::make_unique<talm::PipeTable>();
     std::istringstream in;
@@ -78,15 +80,27 @@ void BM_DesignPart(benchmark::State& state) {
     for (auto _ : state) {
         *pipes = *part->pipes;
         out.str("");
+        if (trace != nullptr) trace->clear();
         talm::MemoryRecordStore<talm::ControlRecord> controls = part->controls;
         talm::MemoryRecordStore<talm::ResultRecord> results;
         talm::DesignState designState;
-        talm::designPart(part->params, part->sizes, *pipes, part->NPIPE, controls, results, console, designState);
+        talm::designPart(part->params, part->sizes, *pipes, part->NPIPE, controls, results, console, designState,
+                         trace);
         benchmark::DoNotOptimize(results.size());
     }
     state.SetItemsProcessed(state.iterations() * part->NPIPE);
 }
+
+// Without a trace: what every run without an export does.
+void BM_DesignPart(benchmark::State& state) { designRepeatedly(state, nullptr); }
 BENCHMARK(BM_DesignPart)->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
+
+// With every decision recorded, as for the exports.
+void BM_DesignPartTraced(benchmark::State& state) {
+    talm::TraceRecorder trace;
+    designRepeatedly(state, &trace);
+}
+BENCHMARK(BM_DesignPartTraced)->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
 
 // A whole run: header, conversion, then parts of 3000 pipes designed (Manning,
 // actual velocities), listed and summarised, with the files in a scratch

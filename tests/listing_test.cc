@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "network/record_stores.h"
-#include "report/max_flow.h"
+#include "results/max_flow.h"
 #include "test_support.h"
 
 namespace talm {

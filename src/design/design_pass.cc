@@ -33,10 +33,11 @@ RunStop notListed(const char* letter, float value, const PipeTable& T, std::int3
 // Start of a pipe: control values, progress line, runoff coefficient, inlet
 // time and starting size; then the two-stage design and the result record.
 void designOnePipe(const DesignParams& P, const SizeTable& S, PipeTable& T, RecordStore<ControlRecord>& controls,
-                   RecordStore<ResultRecord>& results, Console& console, DesignState& st) {
+                   RecordStore<ResultRecord>& results, Console& console, DesignState& st, DesignTrace* trace) {
     const std::int32_t I = st.IPIPE;
+    if (trace != nullptr) trace->startPipe(I);
     ControlRecord ctl = controls.read(I);
-    PipeDesignContext context{P, S, T, st, ctl};
+    PipeDesignContext context{P, S, T, st, ctl, trace};
     console.write(kProgressLine, {std::string_view(T.STNUM[I]), std::string_view(T.FNNUM[I])});
 
     // A pipe without any catchment gets a runoff coefficient of 0.
@@ -44,9 +45,11 @@ void designOnePipe(const DesignParams& P, const SizeTable& S, PipeTable& T, Reco
                   ? 0.0f
                   : static_cast<float>(static_cast<double>(T.CAREA[I]) / static_cast<double>(T.SAREA[I]));
 
+    Decision start = Decision::StartSizeUpstream;
     if (T.LINK(1, I) == 0) {
         // Head pipe: inlet time, and a first size estimate with constant set 1
         // at the maximum velocity.
+        start = Decision::StartSizeFirstEstimate;
         T.TIN[I] = ctl.TCTL != 0.0f ? ctl.TCTL : P.TDEF;
         st.ISZ = 1;
         st.TCON = static_cast<double>(T.TIN[I]) +
@@ -67,6 +70,7 @@ void designOnePipe(const DesignParams& P, const SizeTable& S, PipeTable& T, Reco
         while (k <= S.NCIR && S.WIDTH[k] != ctl.DCTL) ++k;
         if (k > S.NCIR) throw notListed("D", ctl.DCTL, T, I, kMsgDiameterNotListed);
         st.ISZ = k;
+        start = Decision::StartSizeGivenDiameter;
     } else if (ctl.BCTL != 0.0f) {
         std::int32_t k = S.NCIR + 1;
         auto product = [&](std::int32_t i) {
@@ -81,6 +85,18 @@ void designOnePipe(const DesignParams& P, const SizeTable& S, PipeTable& T, Reco
                 k = near;
         if (k > S.NSIZE) throw notListed("B", ctl.BCTL, T, I, kMsgBoxNotListed);
         st.ISZ = k;
+        start = Decision::StartSizeGivenBox;
+    }
+
+    if (trace != nullptr) {
+        // Only the size is this pipe's yet; the first estimate also has its flow and velocity.
+        DesignDecision d{start};
+        d.size = st.ISZ;
+        if (start == Decision::StartSizeFirstEstimate) {
+            d.flow = st.Q1;
+            d.velocity = static_cast<double>(P.VMAX);
+        }
+        trace->record(d);
     }
 
     designPipe(context);
@@ -110,7 +126,7 @@ void TOAREA(PipeTable& pipes, std::int32_t NPIPE) {
 
 void designPart(const DesignParams& params, const SizeTable& sizes, PipeTable& pipes, std::int32_t NPIPE,
                 RecordStore<ControlRecord>& controls, RecordStore<ResultRecord>& results, Console& console,
-                DesignState& state) {
+                DesignState& state, DesignTrace* trace) {
     TOAREA(pipes, NPIPE);
     walkTrees(
         pipes, NPIPE, [](std::int32_t) {},
@@ -121,7 +137,7 @@ void designPart(const DesignParams& params, const SizeTable& sizes, PipeTable& p
         [&](std::int32_t pipe, int IOUT) {
             state.IPIPE = pipe;
             state.IOUT = IOUT;
-            designOnePipe(params, sizes, pipes, controls, results, console, state);
+            designOnePipe(params, sizes, pipes, controls, results, console, state, trace);
         });
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "design/design_state.h"
+#include "design/design_trace.h"
 #include "header/design_params.h"
 #include "network/pipe_table.h"
 #include "network/work_records.h"
@@ -19,8 +20,9 @@ void TOAREA(PipeTable& pipes, std::int32_t NPIPE);
 // result record. Throws
 // PartError for a design error (error procedure) and RunStop for the
 // immediate stops (given size not in the table, no size large enough).
+// Every decision goes to `trace` when one is given.
 void designPart(const DesignParams& params, const SizeTable& sizes, PipeTable& pipes, std::int32_t NPIPE,
                 RecordStore<ControlRecord>& controls, RecordStore<ResultRecord>& results, Console& console,
-                DesignState& state);
+                DesignState& state, DesignTrace* trace = nullptr);
 
 }  // namespace talm

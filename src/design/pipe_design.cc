@@ -60,10 +60,16 @@ std::string sectionText(const SizeTable& S, std::int32_t i) {
     return text;
 }
 
+// kTraced: the decisions go to the context's trace. The designer without a
+// trace is compiled apart, so that it does no work for one.
+template <bool kTraced>
 class PipeDesigner {
 public:
     explicit PipeDesigner(PipeDesignContext& c)
-        : c_(c), P(c.params), S(c.sizes), T(c.pipes), st(c.state), ctl(c.control), I(c.state.IPIPE) {}
+        : c_(c), P(c.params), S(c.sizes), T(c.pipes), st(c.state), ctl(c.control), I(c.state.IPIPE),
+          trace_(c.trace) {
+        know(&Known::flow, headPipe());  // the first estimate of a head pipe
+    }
 
     void run() {
         Step step = Step::GroundSlope;
@@ -82,6 +88,15 @@ private:
     DesignState& st;
     ControlRecord& ctl;
     const std::int32_t I;
+    DesignTrace* const trace_;
+    // Which values of the state are this pipe's yet: until the design sets
+    // them the state holds the last pipe's, and the trace reports 0.
+    struct Known {
+        bool slope = false, velocity = false, flow = false, capacity = false, drop = false;
+    } known_;
+    void know(bool Known::*value, bool known = true) {
+        if constexpr (kTraced) known_.*value = known;
+    }
 
     // The states in which the velocity was found above the maximum: section,
     // evaluation, slope, velocity and full velocity decide every later pass.
@@ -111,6 +126,43 @@ private:
 
     // ---- shared pieces -------------------------------------------------
 
+    // Section, slope and velocity before a decision that changes them.
+    struct Before {
+        std::int32_t size;
+        double slope, velocity;
+    };
+    Before before() const {
+        return {st.ISZ, known_.slope ? st.SLOPE : 0.0, known_.velocity ? st.VACT : 0.0};
+    }
+
+    // Reports a decision to the trace, when one is attached: the state after
+    // it, the state `was` before it, and its own values set by `own`.
+    // Nothing is computed otherwise.
+    template <class Own>
+    void note(Decision what, const Before& was, Own own) {
+        if constexpr (!kTraced) return;
+        DesignDecision d = decisionAt(what, st);
+        if (!known_.velocity) d.velocity = 0.0;
+        if (!known_.flow) d.flow = 0.0;
+        if (!known_.capacity) d.capacity = 0.0;
+        if (!known_.drop) d.drop = 0.0;
+        d.sizeBefore = was.size;
+        d.slopeBefore = was.slope;
+        d.velocityBefore = was.velocity;
+        own(d);
+        trace_->record(d);
+    }
+    void note(Decision what, const Before& was) {
+        note(what, was, [](DesignDecision&) {});
+    }
+    template <class Own>
+    void note(Decision what, Own own) {
+        note(what, before(), own);
+    }
+    void note(Decision what) {
+        note(what, before());
+    }
+
     [[noreturn]] void fail(const std::string& text) const {
         throw PartError(text + T.STNUM[I] + " - " + T.FNNUM[I], 0);
     }
@@ -125,6 +177,14 @@ private:
         selectForm();
         st.VACT = VRET(S.HRAD[st.ISZ], st.SLOPE, S.ROUGH[st.ISZ], st.IFORM);
         requirePositive(c_, "Velocity", st.VACT, " m/s");
+        know(&Known::velocity);
+    }
+
+    // The flow evaluation at velocity v (QCAP too when `withCapacity`).
+    void evaluate(double v, bool withCapacity = true) {
+        evaluateFlow(c_, v, withCapacity);
+        know(&Known::flow);
+        if (withCapacity) know(&Known::capacity);
     }
 
     // SLOPE <- slope at which the current section runs at VACT.
@@ -147,6 +207,7 @@ private:
         requirePositive(c_, "Rainfall intensity", st.RINT, " mm/h");
         st.Q1 = rationalFlow(st.CAVG, st.RINT, T.SAREA[I]);
         requireFlow(c_);
+        know(&Known::flow);
     }
 
     // The next larger size, or the error of `line`/`message` when there is none.
@@ -177,18 +238,31 @@ private:
         return (startCrownForSize() - static_cast<double>(ctl.HCTL)) / static_cast<double>(T.PLEN[I]);
     }
 
+    // SLOPE <- the slope from the start crown to the required end crown of the size in force.
+    void slopeFromRequiredLevelForSize() {
+        const Before was = before();
+        requiredCrownForSize();
+        st.SLOPE = slopeToRequiredLevel();
+        note(Decision::SlopeFromRequiredLevel, was, [&](DesignDecision& d) { d.level = static_cast<double>(ctl.HCTL); });
+    }
+
     double vmax() const { return P.VMAX; }
     double vmin() const { return P.VMIN; }
 
     // ---- first stage -----------------------------------------------------
 
     Step groundSlope() {
+        // The pipe's first slope has none before it (the state holds the last pipe's).
+        const Before was = before();
+        know(&Known::slope);
         st.SGRD = (static_cast<double>(T.GLST[I]) - static_cast<double>(T.GLFN[I])) / static_cast<double>(T.PLEN[I]);
         if (ctl.SCTL != 0.0) {
             st.SLOPE = ctl.SCTL;
+            note(Decision::SlopeGiven, was);
         } else {
             st.SLOPE = st.SGRD;
             if (st.SLOPE <= 0.0) st.SLOPE = kMinimumSlope;
+            note(st.SGRD <= 0.0 ? Decision::SlopeMinimum : Decision::SlopeGround, was);
         }
         st.IVLIM = 0;
         st.IREDO = 0;
@@ -197,27 +271,37 @@ private:
 
     Step givenVelocity() {
         st.VACT = ctl.VCTL;
-        evaluateFlow(c_, st.VACT, false);
+        know(&Known::velocity);
+        evaluate(st.VACT, false);
         if (sizeGiven()) {
             if (ctl.SCTL != 0.0) throw PartError(kLineControlVSD, kMsgControlVSD);
         } else if (ctl.SCTL != 0.0) {
             selectForm();
+            const Before was = before();
             ARET(st.VACT, st.SLOPE, S.HRAD, st.ISZ, S.ROUGH[st.ISZ], st.IFORM);
+            if (st.ISZ != was.size) note(Decision::SizeForGivenVelocitySlope, was);
         } else {
             st.AREQ = st.Q1 / st.VACT;
+            const Before was = before();
             DRET(st.AREQ, S.SECA, st.ISZ);
+            if (st.ISZ != was.size) note(Decision::SizeForGivenVelocity, was);
         }
         return Step::GivenVelocityLoop;
     }
 
     Step givenVelocityLoop() {
+        const Before was = before();
         slopeForVelocity();
+        note(Decision::SlopeForGivenVelocity, was);
         intensityAndFlow();
         st.QCAP = static_cast<double>(S.SECA[st.ISZ]) * st.VACT;
+        know(&Known::capacity);
         if (st.Q1 > st.QCAP) {
             if (sizeGiven()) throw PartError(kLineControlVD, kMsgControlVD);
             st.AREQ = st.Q1 / st.VACT;
+            const Before smaller = before();
             DRET(st.AREQ, S.SECA, st.ISZ);
+            note(Decision::SizeForCapacity, smaller);
             return Step::GivenVelocityLoop;
         }
         return Step::SecondStage;  // no velocity limits with a given velocity
@@ -226,7 +310,9 @@ private:
     Step velocityFromSlope() {
         velocityAtSlope();
         if (st.VACT < vmin()) {
+            const Before was = before();
             st.VACT = vmin() * (1.0 + kVelocityMargin);
+            Decision raised = Decision::SlopeForMinimumVelocity;
             if (sizeGiven()) {
                 if (ctl.SCTL != 0.0) throw PartError(kLineControlSD, kMsgControlSD);
                 slopeForVelocity();  // steeper slope reaches the minimum
@@ -235,22 +321,26 @@ private:
                 selectForm();
                 ARET(st.VACT, st.SLOPE, S.HRAD, st.ISZ, S.ROUGH[st.ISZ], st.IFORM);
                 velocityAtSlope();
+                raised = Decision::SizeForMinimumVelocity;
             } else {
                 slopeForVelocity();
             }
             st.IVLIM = 2;
+            note(raised, was);
         }
         if (st.VACT > vmax()) {
+            const Before was = before();
             st.VACT = vmax() * (1.0 - kVelocityMargin);
             if (ctl.SCTL != 0.0) throw PartError(kLineControlS, kMsgControlS);
             slopeForVelocity();  // flatter slope holds the maximum
             st.IVLIM = 1;
+            note(Decision::SlopeForMaximumVelocity, was);
         }
         return Step::FlowReevaluation;
     }
 
     Step flowReevaluation() {
-        evaluateFlow(c_, st.VACT);
+        evaluate(st.VACT);
         if (st.Q1 <= st.QCAP) return Step::ReevaluationLoop;
 
         // The flow does not fit.
@@ -258,11 +348,21 @@ private:
             if (ctl.SCTL != 0.0) throw PartError(kLineOverFlow, kMsgOverflowGivenSlope);
             if (st.IVLIM == 1) throw PartError(kLineOverFlow, kMsgOverflowGivenSize);
         }
+        const double flowAtVelocity = st.Q1;
+        const double capacityAtVelocity = st.QCAP;
+        const Before was = before();
         const double vTop = vmax() * (1.0 - kVelocityMargin);
-        evaluateFlow(c_, vTop);  // only tried: VACT keeps its value
+        evaluate(vTop);  // only tried: VACT keeps its value
         if (st.Q1 > st.QCAP || st.IVLIM == 1 || ctl.SCTL != 0.0) {
             if (sizeGiven()) throw PartError(kLineOverFlow, kMsgOverflowGivenSize);
+            // Short even at the maximum velocity, or the velocity may not be raised.
+            const bool shortAtMaximum = st.Q1 > st.QCAP;
             enlarge(kLineOverFlow, kMsgOverflowSize);
+            note(Decision::SizeForCapacity, was, [&](DesignDecision& d) {
+                d.velocityBefore = shortAtMaximum ? vTop : was.velocity;
+                d.flow = shortAtMaximum ? st.Q1 : flowAtVelocity;
+                d.capacity = shortAtMaximum ? st.QCAP : capacityAtVelocity;
+            });
             return Step::GroundSlope;
         }
 
@@ -272,7 +372,7 @@ private:
         bool found = false;
         for (int trial = 0; trial < kMaxVelocityTrials; ++trial) {
             st.VACT = (VLO + VHI) * 0.5;
-            evaluateFlow(c_, st.VACT);
+            evaluate(st.VACT);
             if (st.Q1 > st.QCAP) {
                 VLO = st.VACT;
                 continue;
@@ -286,15 +386,21 @@ private:
         if (!found) {
             // The flow fits just inside the maximum, as tried above.
             st.VACT = vTop;
-            evaluateFlow(c_, st.VACT);
+            evaluate(st.VACT);
         }
         slopeForVelocity();
+        note(Decision::SlopeForCapacity, was);
 
         // Excess drop: the pipe would fall too far below the ground line.
         if ((st.SLOPE - st.SGRD) * static_cast<double>(T.PLEN[I]) > kExcessDropLimit) {
+            const Before steep = before();
             ++st.ISZ;
-            if (S.exists(st.ISZ)) return Step::GroundSlope;
+            if (S.exists(st.ISZ)) {
+                note(Decision::SizeForExcessDrop, steep);
+                return Step::GroundSlope;
+            }
             --st.ISZ;
+            note(Decision::ExcessDropKept);
         }
         return Step::SecondStage;
     }
@@ -303,14 +409,13 @@ private:
 
     Step reevaluationVelocity() {
         velocityAtSlope();
-        evaluateFlow(c_, st.VACT);
+        evaluate(st.VACT);
         if (st.Q1 <= st.QCAP) return Step::SecondStage;
         if (sizeGiven()) throw PartError(kLineControlHLDB, kMsgControlHLDB);
+        const Before was = before();
         enlarge(kLineOverFlow, kMsgOverflowSize);
-        if (ctl.HCTL != 0.0f) {
-            requiredCrownForSize();
-            st.SLOPE = slopeToRequiredLevel();
-        }
+        note(Decision::SizeForCapacity, was);
+        if (ctl.HCTL != 0.0f) slopeFromRequiredLevelForSize();
         st.IVLIM = 0;
         if (st.SLOPE <= 0.0) throw PartError(kLineControlL, kMsgControlL);
         return Step::ReevaluationVelocity;
@@ -348,7 +453,7 @@ private:
             selectForm();
             st.VACT = VRET(RPART, st.SLOPE, S.ROUGH[st.ISZ], st.IFORM);
             requirePositive(c_, "Part-full velocity", st.VACT, " m/s");
-            evaluateFlow(c_, st.VACT, false);
+            evaluate(st.VACT, false);
         }
     }
 
@@ -357,6 +462,7 @@ private:
         if (P.IRPT == 1) {
             if (st.IREDO != 1) st.IVLIM = 0;
             actualVelocity();
+            note(Decision::ActualVelocity, [&](DesignDecision& d) { d.velocityBefore = st.VFULL; });
             if (st.IPASS == 0) return limitsFirstEvaluation();
         }
         if (st.IPASS != 0) return limitsReevaluation();
@@ -383,22 +489,27 @@ private:
         if (st.VACT > vmax()) {
             if (aboveMaximumAgain()) {
                 st.IVLIM = 1;
+                note(Decision::VelocityStandsAtMaximum);
                 return Step::Elevations;
             }
             if (ctl.SCTL != 0.0) throw PartError(kLineControlS, kMsgControlS);
             if (ctl.VCTL != 0.0) throw PartError(kLineControlV, kMsgControlV);
+            const Before was = before();
             const double VADJ = vmax() - std::fabs(st.VACT - st.VFULL);
             st.VACT = VADJ;
             slopeForVelocity();
             st.IVLIM = 1;
             st.IREDO = 1;
+            note(Decision::SlopeForMaximumVelocity, was);
             return Step::FlowReevaluation;
         }
         if (st.VACT < vmin()) {
             if (ctl.VCTL != 0.0) throw PartError(kLineControlV, kMsgControlV);
+            const Before was = before();
             if (ctl.SCTL != 0.0) {
                 if (sizeGiven()) throw PartError(kLineControlHLDB, kMsgControlHLDB);
                 enlarge(kLineControlHL, kMsgControlHLSize);
+                note(Decision::SizeForMinimumVelocity, was);
             }
             const double reached = st.VACT;
             const double reachedSlope = st.SLOPE;
@@ -407,6 +518,7 @@ private:
             if (st.SLOPE > kSteepestSlope) minimumNotReached(reached, reachedSlope);
             st.IVLIM = 2;
             st.IREDO = 1;
+            note(Decision::SlopeForMinimumVelocity, was);
             return Step::FlowReevaluation;
         }
         return Step::Elevations;
@@ -428,21 +540,25 @@ private:
     Step limitsReevaluation() {
         if (st.VACT > vmax()) {
             st.IVLIM = 1;
-            if (aboveMaximumAgain()) return Step::Elevations;
+            if (aboveMaximumAgain()) {
+                note(Decision::VelocityStandsAtMaximum);
+                return Step::Elevations;
+            }
+            const Before was = before();
             if (P.IRPT == 1)
                 st.VACT = st.VACT > st.VFULL ? vmax() - (st.VACT - st.VFULL) : vmax();
             else
                 st.VACT = (1.0 - kVelocityMargin) * vmax();
             slopeForVelocity();
+            note(Decision::SlopeForMaximumVelocity, was);
             return Step::ReevaluationLoop;
         }
         if (st.VACT < vmin()) {
             if (sizeGiven()) throw PartError(kLineControlHLDB, kMsgControlHLDB);
+            const Before was = before();
             enlarge(kLineControlHL, kMsgControlHLSize);
-            if (ctl.HCTL != 0.0f) {
-                requiredCrownForSize();
-                st.SLOPE = slopeToRequiredLevel();
-            }
+            note(Decision::SizeForMinimumVelocity, was);
+            if (ctl.HCTL != 0.0f) slopeFromRequiredLevelForSize();
             if (st.SLOPE <= 0.0) throw PartError(kLineControlL, kMsgControlL);
             st.IVLIM = 0;
             return Step::ReevaluationLoop;
@@ -456,6 +572,7 @@ private:
         if (headPipe()) {
             T.CRST[I] = stored(static_cast<double>(T.GLST[I]) - static_cast<double>(P.COVMIN) -
                                static_cast<double>(S.THICK[st.ISZ]));
+            note(Decision::StartCrownHead, [&](DesignDecision& d) { d.level = static_cast<double>(T.CRST[I]); });
             return;
         }
         // The upstream pipe with the lowest end invert; the first of equal inverts wins.
@@ -472,12 +589,15 @@ private:
             st.ZCUP = static_cast<double>(T.CRFN[KLOW]) - static_cast<double>(S.HEIGHT[T.ISIZE[KLOW]]) / 2.0;
             T.CRST[I] = stored(static_cast<double>(S.HEIGHT[st.ISZ]) / 2.0 + st.ZCUP);
         }
+        note(P.ICONN == 1 ? Decision::StartCrownJunction : Decision::StartCrownCentreLine, [&](DesignDecision& d) {
+            d.level = static_cast<double>(T.CRST[I]);
+            d.upstream = KLOW;
+        });
     }
 
     // A slope taken from the required end level, and the re-evaluation it orders.
     Step reevaluateToRequiredLevel() {
-        requiredCrownForSize();
-        st.SLOPE = slopeToRequiredLevel();
+        slopeFromRequiredLevelForSize();
         if (st.SLOPE <= 0.0) throw PartError(kLineControlHL, kMsgControlHLSlope);
         st.IPASS = 2;
         st.IVLIM = 0;
@@ -492,12 +612,14 @@ private:
 
         // Step 3: cover at the final node; missing cover becomes a drop.
         st.DROP = 0.0f;
+        know(&Known::drop);
         if (st.IPASS != 2) {
             const double C = static_cast<double>(T.GLFN[I]) - static_cast<double>(T.CRFN[I]) -
                              static_cast<double>(S.THICK[st.ISZ]);
             if (C < static_cast<double>(P.COVMIN)) {
                 st.DROP = stored(static_cast<double>(P.COVMIN) - C);
                 T.CRFN[I] = stored(static_cast<double>(T.CRFN[I]) - static_cast<double>(st.DROP));
+                note(Decision::DropForCover, [&](DesignDecision& d) { d.level = static_cast<double>(T.CRFN[I]); });
             }
         }
 
@@ -509,10 +631,16 @@ private:
                     st.DROP = stored(static_cast<double>(st.DROP) +
                                      (static_cast<double>(T.CRFN[I]) - static_cast<double>(ctl.HCTL)));
                     T.CRFN[I] = ctl.HCTL;
+                    note(Decision::DropForRequiredLevel, [&](DesignDecision& d) { d.level = static_cast<double>(ctl.HCTL); });
                 } else if (st.IPASS != 0) {
+                    noteRequiredLevelNotMet();
                     return finish();
                 } else {
-                    if (!sizeGiven()) MAXIX(T, I, st.ISZ);
+                    if (!sizeGiven()) {
+                        const Before was = before();
+                        MAXIX(T, I, st.ISZ);
+                        note(Decision::SizeBackForRequiredLevel, was);
+                    }
                     return reevaluateToRequiredLevel();
                 }
             } else {
@@ -520,13 +648,18 @@ private:
                 if (static_cast<double>(st.DROP) >= E) {
                     st.DROP = stored(static_cast<double>(st.DROP) - E);
                     T.CRFN[I] = ctl.HCTL;
+                    note(Decision::DropTakenBackForRequiredLevel,
+                         [&](DesignDecision& d) { d.level = static_cast<double>(ctl.HCTL); });
                 } else if (st.IPASS != 0) {
+                    noteRequiredLevelNotMet();
                     return finish();
                 } else {
                     if (ctl.VCTL != 0.0 || ctl.SCTL != 0.0) throw PartError(kLineControlVorS, kMsgControlVorS);
                     if (st.IVLIM == 2) {
                         if (sizeGiven()) throw PartError(kLineControlHLDB, kMsgControlHLDB);
+                        const Before was = before();
                         ++st.ISZ;
+                        note(Decision::SizeForRequiredLevel, was);
                     }
                     if (!S.exists(st.ISZ)) throw PartError(kLineControlHL, kMsgControlHLSize);
                     return reevaluateToRequiredLevel();
@@ -536,17 +669,30 @@ private:
 
         // Step 5: a drop with a free slope becomes a steeper slope.
         if (st.DROP != 0.0f && st.IVLIM != 1 && st.IPASS == 0 && ctl.SCTL == 0.0 && ctl.VCTL == 0.0) {
+            const Before was = before();
             st.SLOPE = (static_cast<double>(T.CRST[I]) - static_cast<double>(T.CRFN[I])) / static_cast<double>(T.PLEN[I]);
             st.IPASS = 1;
             st.IREDO = 1;
+            note(Decision::SlopeFromDrop, was);
             return Step::ReevaluationLoop;
         }
         return finish();
     }
 
+    void noteRequiredLevelNotMet() {
+        note(Decision::RequiredLevelNotMet, [&](DesignDecision& d) { d.level = static_cast<double>(ctl.HCTL); });
+    }
+
     Step finish() {
         st.IPASS = 0;
         T.ISIZE[I] = st.ISZ;
+        if constexpr (kTraced) {
+            // The full-section capacity at the final slope, as the listing shows it.
+            const double fullCapacity = static_cast<double>(S.SECA[st.ISZ]) * st.VFULL;
+            note(Decision::Finished, [&](DesignDecision& d) { d.capacity = fullCapacity; });
+            if (st.Q1 > fullCapacity)
+                note(Decision::FlowAboveFullCapacity, [&](DesignDecision& d) { d.capacity = fullCapacity; });
+        }
         return Step::Finished;
     }
 };
@@ -599,6 +745,11 @@ void requireFinishedValues(const PipeDesignContext& c) {
         if (!std::isfinite(l.value)) noDesignValue(c, l.what, l.value, l.unit);
 }
 
-void designPipe(PipeDesignContext& context) { PipeDesigner(context).run(); }
+void designPipe(PipeDesignContext& context) {
+    if (context.trace != nullptr)
+        PipeDesigner<true>(context).run();
+    else
+        PipeDesigner<false>(context).run();
+}
 
 }  // namespace talm

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "design/design_state.h"
+#include "design/design_trace.h"
 #include "header/design_params.h"
 #include "network/pipe_table.h"
 #include "network/work_records.h"
@@ -38,6 +39,7 @@ struct PipeDesignContext {
     PipeTable& pipes;
     DesignState& state;
     ControlRecord& control;  // the pipe's control values; HCTL is changed in place
+    DesignTrace* trace = nullptr;  // receives the decisions; none recorded when null
 };
 
 // Designs pipe state.IPIPE from the starting size state.ISZ, its inlet time

@@ -5,13 +5,11 @@
 
 #include "records/format.h"
 #include "report/headings.h"
-#include "report/max_flow.h"
+#include "results/detail_row.h"
 
 namespace talm {
 
 namespace {
-
-constexpr double kPerMille = 1000.0;  // slopes printed in per mille
 
 // Detail lines: circular pipe and box culvert, for the actual-velocity report
 // (307 columns) and for the full-flow report (287 columns).
@@ -64,12 +62,6 @@ private:
     std::int32_t LINES_ = 0;  // detail lines of the current page
 };
 
-float difference(float a, float b) { return static_cast<float>(static_cast<double>(a) - static_cast<double>(b)); }
-
-float difference(float a, float b, float c) {
-    return static_cast<float>(static_cast<double>(a) - static_cast<double>(b) - static_cast<double>(c));
-}
-
 }  // namespace
 
 void writeListing(TextWriter& listing, Console& console, const DesignParams& params, const SizeTable& sizes,
@@ -84,24 +76,15 @@ void writeListing(TextWriter& listing, Console& console, const DesignParams& par
     for (std::int32_t I = 1; I <= NPIPE; ++I) {
         pages.beforeLine(I);
         const ResultRecord result = results.read(I);
-        pipes.AREA[I] = difference(pipes.AREA[I], result.OCTL);  // the pipe's own area again
+        restoreOwnArea(pipes, I, result.OCTL);
 
         const std::int32_t ISZ = pipes.ISIZE[I];
         const bool circular = sizes.NBAR[ISZ] == 0;
-        const double SGRD = (static_cast<double>(pipes.GLST[I]) - static_cast<double>(pipes.GLFN[I])) /
-                            static_cast<double>(pipes.PLEN[I]);                    // ground slope (-)
-        const double GSLPM = kPerMille * SGRD;                                     // ground slope (per mille)
-        const double SLPM = kPerMille * result.SLOPE;                              // pipe slope (per mille)
-        const double QCAP = static_cast<double>(sizes.SECA[ISZ]) * result.VFULL;   // full-section flow (m3/s)
-        const double TCON = static_cast<double>(pipes.TIN[I]) + static_cast<double>(pipes.TFLOW[I]);  // min
-        const float COVS = difference(pipes.GLST[I], pipes.CRST[I], sizes.THICK[ISZ]);  // cover at the start (m)
-        const float COVE = difference(pipes.GLFN[I], pipes.CRFN[I], sizes.THICK[ISZ]);  // cover at the end (m)
-        const float INVS = difference(pipes.CRST[I], sizes.HEIGHT[ISZ]);  // invert at the start (m)
-        const float INVE = difference(pipes.CRFN[I], sizes.HEIGHT[ISZ]);  // invert at the end (m)
+        const DetailRow row = detailRow(params, sizes, pipes, I, result);
 
         std::vector<OutItem> items{std::string_view(result.ROAD), partMark, std::string_view(pipes.STNUM[I]),
                                    std::string_view(pipes.FNNUM[I]), pipes.AREA[I], result.OCTL, pipes.SAREA[I],
-                                   pipes.PLEN[I], pipes.TIN[I], pipes.TFLOW[I], TCON, result.CAVG, result.Q1};
+                                   pipes.PLEN[I], pipes.TIN[I], pipes.TFLOW[I], row.TCON, result.CAVG, result.Q1};
         if (circular) {
             items.emplace_back(sizes.WIDTH[ISZ]);
         } else {
@@ -111,15 +94,12 @@ void writeListing(TextWriter& listing, Console& console, const DesignParams& par
         }
         items.emplace_back(sizes.SECA[ISZ]);
         items.emplace_back(result.RINT);
-        if (actualVelocity) {
-            const double QMAX = circular ? circularMaxFlow(sizes.WIDTH[ISZ], result.SLOPE, sizes.ROUGH[ISZ], params.IFCIR)
-                                         : QCAP;  // m3/s
-            items.insert(items.end(), {result.VACT, result.VFULL, QMAX, QCAP});
-        } else {
-            items.insert(items.end(), {result.VFULL, QCAP});
-        }
-        items.insert(items.end(), {pipes.GLST[I], pipes.GLFN[I], GSLPM, SLPM, pipes.CRST[I], pipes.CRFN[I], INVS, INVE,
-                                   COVS, COVE, result.DROP});
+        if (actualVelocity)
+            items.insert(items.end(), {result.VACT, result.VFULL, row.QMAX, row.QCAP});
+        else
+            items.insert(items.end(), {result.VFULL, row.QCAP});
+        items.insert(items.end(), {pipes.GLST[I], pipes.GLFN[I], row.GSLPM, row.SLPM, pipes.CRST[I], pipes.CRFN[I],
+                                   row.INVS, row.INVE, row.COVS, row.COVE, result.DROP});
 
         const Format& line = actualVelocity ? (circular ? kDetailLineCircularActual : kDetailLineBoxActual)
                                             : (circular ? kDetailLineCircular : kDetailLineBox);

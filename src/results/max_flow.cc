@@ -1,4 +1,4 @@
-#include "report/max_flow.h"
+#include "results/max_flow.h"
 
 #include <cmath>
 
