@@ -232,6 +232,8 @@ std::vector<Case> recordCases() {
         {"sign kept on a value that rounds to zero", [] { return writeWith("(F6.2)", {-0.001}); }, "   .00"},
         {"sign kept on minus zero", [] { return writeWith("(F6.2)", {-0.0}); }, "   .00"},
         {"value too wide not replaced by asterisks", [] { return writeWith("(F9.2)", {1.0e7}); }, "*********"},
+        {"a value that is no number shown as NaN", [] { return writeWith("(F9.2)", {std::nan("")}); }, "*********"},
+        {"an infinite value shown as Inf", [] { return writeWith("(F6.3)", {-HUGE_VAL}); }, "******"},
         {"rounding up into a wider value not caught", [] { return writeWith("(F8.2)", {99999.996}); }, "********"},
         {"negative value that just fits refused", [] { return writeWith("(F7.1)", {-1234.5}); }, "-1234.5"},
         {"negative value one column too wide printed", [] { return writeWith("(F7.1)", {-12345.5}); }, "*******"},

@@ -102,6 +102,14 @@ ClassTable<Value> readClassTable(TextReader& input, ClassKind kind, const char* 
 
 }  // namespace
 
+namespace {
+// SECA of a box: the flow area at 0.9 of the height, stored in single precision.
+float boxFlowArea(std::int32_t cells, float width, float height) {
+    return static_cast<float>(static_cast<double>(cells) * static_cast<double>(width) * static_cast<double>(height) *
+                              kBoxDepthFraction);
+}
+}  // namespace
+
 void computeSectionProperties(SizeTable& s, int i) {
     const double w = s.WIDTH[i];
     const double h = s.HEIGHT[i];
@@ -110,7 +118,7 @@ void computeSectionProperties(SizeTable& s, int i) {
         s.HRAD[i] = static_cast<float>(w / 4.0);
     } else {
         const double cells = s.NBAR[i];
-        s.SECA[i] = static_cast<float>(cells * w * h * kBoxDepthFraction);
+        s.SECA[i] = boxFlowArea(s.NBAR[i], s.WIDTH[i], s.HEIGHT[i]);
         s.HRAD[i] = static_cast<float>(static_cast<double>(s.SECA[i]) / (cells * (w + (h * 2.0) * kBoxDepthFraction)));
     }
 }
@@ -234,10 +242,11 @@ void readHeader(TextReader& input, DesignParams& p, SizeTable& sizes) {
         // areas (boxes of other shapes, told apart by their radius) may follow each other.
         if (sizes.NSIZE > sizes.NCIR) {
             const int last = sizes.NSIZE;
-            const double area = boxProduct(cells, width, height) * kBoxDepthFraction;
-            const double before = boxProduct(sizes.NBAR[last], sizes.WIDTH[last], sizes.HEIGHT[last]) * kBoxDepthFraction;
+            const float area = boxFlowArea(cells, width, height);
+            const float before = boxFlowArea(sizes.NBAR[last], sizes.WIDTH[last], sizes.HEIGHT[last]);
             if (area < before)
-                reject(input, line, "box flow area " + number(area) + " m2 follows " + number(before) +
+                reject(input, line, "box flow area " + number(static_cast<double>(area)) + " m2 follows " +
+                                        number(static_cast<double>(before)) +
                                         " m2: list the boxes from the smallest flow area up");
         }
         if (sizes.NSIZE == kMaxSizes) reject(input, line, "more than 60 sizes in the size table");

@@ -30,8 +30,12 @@ constexpr double kTwoTo52 = 4503599627370496.0;  // below it every half-integer 
 // d decimals from its exact binary expansion, ties to even, as printf's %.*f
 // does. Returns the number of characters written to `out`.
 std::size_t realText(double value, int decimals, char* out) {
-    if (std::isnan(value)) return static_cast<std::size_t>(std::snprintf(out, kDigitsBuffer, "NaN"));
-    if (std::isinf(value)) return static_cast<std::size_t>(std::snprintf(out, kDigitsBuffer, value < 0 ? "-Inf" : "Inf"));
+    // A value that is no number, or infinite, fits no field: asterisks, as
+    // for a value too wide (a listing never shows NaN or Inf).
+    if (!std::isfinite(value)) {
+        std::memset(out, kOverflowMark, kDigitsBuffer);
+        return kDigitsBuffer;
+    }
     const double magnitude = std::fabs(value);
     if (decimals >= 1 && decimals <= kMaxFastDecimals) {
         const auto d = static_cast<std::size_t>(decimals);
@@ -205,6 +209,14 @@ std::optional<DecimalText> normaliseReal(std::string_view field, int decimals) {
     if (!fracDigits.empty()) text += "." + fracDigits;
     text += "e" + std::to_string(exponent);
     return DecimalText{text};
+}
+
+// Under the typed rules a value with a decimal point and no exponent reads
+// by the column rules, as it always has (blanks behind a point add zero
+// decimals): only values without a point, or with an exponent, read otherwise.
+bool readsAsTyped(NumberRules rules, std::string_view field) {
+    if (rules != NumberRules::AsTyped) return false;
+    return field.find('.') == std::string_view::npos || field.find_first_of("EeDd") != std::string_view::npos;
 }
 
 // A free-form value in its field: the field without the blanks around it.
@@ -493,12 +505,12 @@ ReadResult readFormatted(RecordSource& source, const Format& format, std::span<c
                     auto v = parseIntegerField(field);
                     if (v) **target = *v; else ok = false;
                 } else if (auto* f = std::get_if<float*>(&item.target())) {
-                    auto v = rules == NumberRules::AsTyped ? parseRealFieldSingle(typedValue(field), 0)
-                                                           : parseRealFieldSingle(field, d.decimals);
+                    auto v = readsAsTyped(rules, field) ? parseRealFieldSingle(typedValue(field), 0)
+                                                        : parseRealFieldSingle(field, d.decimals);
                     if (v) **f = *v; else ok = false;
                 } else if (auto* g = std::get_if<double*>(&item.target())) {
-                    auto v = rules == NumberRules::AsTyped ? parseRealField(typedValue(field), 0)
-                                                           : parseRealField(field, d.decimals);
+                    auto v = readsAsTyped(rules, field) ? parseRealField(typedValue(field), 0)
+                                                        : parseRealField(field, d.decimals);
                     if (v) **g = *v; else ok = false;
                 } else {
                     wrongItem(format, "F needs a real item");

@@ -4,7 +4,8 @@
 // blanks after the last item are written up to the next data descriptor or
 // the end of the format. Number rules of F output: no zero before the decimal
 // point, the minus sign right before the first character, no sign on a value
-// that rounds to zero, asterisks when the value does not fit.
+// that rounds to zero, asterisks when the value does not fit (NaN and
+// infinity fit no field).
 //
 // Input: blanks inside the record count as zeros in I and F fields, columns
 // beyond the end of the record count as nothing, a comma ends a field early
@@ -95,8 +96,10 @@ struct ReadResult {
 
 // How the F fields of a read are taken. Fixed: the number rules above.
 // AsTyped: a value typed in free form and copied left-justified into its
-// field: the blanks around it count as nothing, digits without a decimal
-// point are the whole number typed, and an exponent reads as written.
+// field: without a decimal point, or with an exponent, the blanks around it
+// count as nothing, digits without a point are the whole number typed and
+// an exponent reads as written; a value with a point and no exponent reads
+// by the column rules, as before.
 enum class NumberRules { Fixed, AsTyped };
 
 ReadResult readFormatted(RecordSource& source, const Format& format, std::span<const InItem> items,
