@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "export/cp949_text.h"
+#include "export/swmm_export.h"
 #include "export/swmm_ids.h"
 #include "export/swmm_inp.h"
 #include "export/swmm_model.h"
 #include "export/swmm_storm.h"
+#include "hand_part.h"
+#include "results/results_builder.h"
 #include "swmm_runner.h"
 #include "test_support.h"
 #include "tree_links.h"
@@ -342,6 +345,64 @@ TEST(SwmmRun, HandBuiltPartUnderTheDesignStorm) {
     EXPECT_LT(std::fabs(result["continuity_error_pct"]["flow_routing"].get<double>()), 1.0);
     EXPECT_LT(std::fabs(result["continuity_error_pct"]["runoff"].get<double>()), 1.0);
     EXPECT_GT(result["links"]["N4-OUT"]["max_flow"].get<double>(), 0.0);
+}
+
+// A part designed by the engine: two laterals join at A3; the pipe below
+// has its slope given (S 3 per mille) under ground falling 0.6 m, so the
+// minimum cover at its end needs a drop at its start.
+// Pipe A2 - A3 has a runoff coefficient of 0.8, the others the default 0.65.
+struct EnginePart {
+    test::Part part;
+    PartResult result;
+    EnginePart() {
+        part.P.IRPT = 1;
+        part.addPipe("A1", "A3", 1.0f, 80.0f, 20.0f, 19.6f);
+        const int second = part.addPipe("A2", "A3", 0.8f, 60.0f, 20.2f, 19.6f);
+        part.T->CAREA[second] = 0.8f * 0.8f;
+        ControlRecord slope;
+        slope.SCTL = 0.003;
+        part.addPipe("A3", "A4", 0.5f, 70.0f, 19.6f, 19.0f, slope);
+        part.design();
+        result = designedPartResult(1, 'A', part.P, part.S, *part.T, part.NPIPE, part.results, part.controls, nullptr);
+    }
+};
+
+// Catches an adapter that takes the connection level for a pipe's own
+// invert (the drop left out), swaps the ends, or loses the own runoff
+// coefficient in the cumulative one.
+TEST(SwmmExport, DesignedPartFromTheResultsModel) {
+    EnginePart e;
+    const DesignedPart part = designedPart(e.result, e.part.P, "/some/folder/HAND.DAT");
+    EXPECT_EQ(part.source, "HAND.DAT");
+    ASSERT_EQ(part.pipes.size(), 3u);
+    const Network net = buildNetwork(part);
+    const PipeTable& T = *e.part.T;
+    const double ownC[] = {0.65, 0.8, 0.65};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const int i = static_cast<int>(k + 1);
+        const double height = e.part.S.HEIGHT[T.ISIZE[i]];
+        const double drop = e.part.results.read(i).DROP;
+        SCOPED_TRACE(net.conduits[k].id);
+        const Conduit& c = net.conduits[k];
+        EXPECT_NEAR(static_cast<double>(net.nodes[c.from].invert + c.inOffset) / 1e6, T.CRST[i] - drop - height, 2e-6);
+        EXPECT_NEAR(static_cast<double>(net.nodes[c.to].invert + c.outOffset) / 1e6, T.CRFN[i] - height, 2e-6);
+        EXPECT_NEAR(part.pipes[k].runoffCoefficient, ownC[k], 1e-5);
+        EXPECT_DOUBLE_EQ(part.pipes[k].designFlow, e.result.pipes[k].designFlow);
+    }
+    EXPECT_GT(e.part.results.read(3).DROP, 0.1f);  // the case this test is for
+}
+
+// Catches an engine-designed part that SWMM does not confirm: every conduit
+// at the design's Q1/QCAP, no surcharge.
+TEST(SwmmRun, EngineDesignedPartCarriesItsDesignFlows) {
+    if (!test::swmmDirectory()) GTEST_SKIP() << test::swmmMissing();
+    EnginePart e;
+    test::TempDir dir;
+    test::writeFile(dir / "HAND_A.inp", inpText(designedPart(e.result, e.part.P, "HAND.DAT"), Scenario::DesignFlows));
+    std::vector<test::DesignedConduit> expected;
+    for (const PipeResult& p : e.result.pipes)
+        expected.push_back({nodeId(p.startNode) + "-" + nodeId(p.finalNode), p.section.cells > 0, p.flowRatio});
+    test::expectDesignConfirmed(test::runSwmm(dir / "HAND_A.inp"), expected, {});
 }
 
 }  // namespace
