@@ -3,7 +3,10 @@
 // listing's numbers, and each governing word on a hand-built part.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -20,6 +23,10 @@
 #include "network_generator.h"
 #include "records/fixed_io.h"
 #include "report/listing.h"
+#include "export/csv_export.h"
+#include "export/json_export.h"
+#include "export/trace_text.h"
+#include "export/xlsx_export.h"
 #include "results/governing.h"
 #include "results/results_builder.h"
 #include "results/trace_recorder.h"
@@ -516,6 +523,234 @@ TEST(Governing, OneHandBuiltPartForEachWord) {
         EXPECT_EQ(governingWord(governingOf(t, controls)), c.word);
         c.check(p, t);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The exports of the example.
+
+// The example designed and listed in process, as a run does it: the listing
+// text of every part and the results of the run.
+struct ExampleRun {
+    RunResults run;
+    std::vector<std::string> lines;  // the listing's detail lines, all parts, in order
+};
+
+const ExampleRun& exampleRun() {
+    static const ExampleRun example = [] {
+        ExampleRun e;
+        const ReadInput input = readInput(test::readFile(std::string(TALM_SOURCE_DIR) + "/examples/NETWORK.DAT"));
+        e.run.version = "test";
+        e.run.inputFile = "NETWORK.DAT";
+        e.run.params = input.P;
+        e.run.sizes = input.S;
+        test::TempDir dir;
+        for (std::size_t k = 0; k < input.parts.size(); ++k) {
+            const ReadPart& read = input.parts[k];
+            TraceRecorder trace;
+            DesignedPart d = design(input, read, &trace);
+            std::istringstream keys;
+            std::ostringstream screen;
+            Console console(keys, screen);
+            const auto path = dir / "LIST.OUT";
+            {
+                TextWriter out(path.string());
+                writeListing(out, console, input.P, input.S, *d.pipes, read.NPIPE, read.mark, d.results);
+                out.close();
+            }
+            for (const std::string& record : test::splitRecords(test::readFile(path)))
+                if (record.size() == 307 && record[19] == read.mark) e.lines.push_back(record);
+            e.run.parts.push_back(designedPartResult(static_cast<std::int32_t>(k + 1), read.mark, input.P, input.S,
+                                                     *d.pipes, read.NPIPE, d.results, d.controls, &trace));
+        }
+        return e;
+    }();
+    return example;
+}
+
+// CSV columns and the listing's columns and decimals they are printed in.
+struct CsvListed {
+    const char* name;
+    int first, last, decimals;
+};
+const CsvListed kCsvListed[] = {
+    {"own_area_ha", 34, 42, 2},          {"external_area_ha", 44, 52, 2},   {"cumulative_area_ha", 54, 62, 2},
+    {"length_m", 64, 72, 2},             {"inlet_time_min", 74, 82, 2},     {"flow_time_min", 84, 92, 2},
+    {"concentration_time_min", 94, 102, 2}, {"runoff_coefficient", 104, 112, 2}, {"q1_m3s", 114, 122, 3},
+    {"flow_area_m2", 139, 147, 3},       {"rainfall_intensity_mmh", 149, 157, 2}, {"velocity_ms", 159, 167, 3},
+    {"full_velocity_ms", 169, 177, 3},   {"greatest_flow_m3s", 179, 187, 3}, {"full_capacity_m3s", 189, 197, 3},
+    {"ground_start_m", 199, 207, 2},     {"ground_end_m", 209, 217, 2},     {"ground_slope_permil", 219, 227, 3},
+    {"slope_permil", 229, 237, 3},       {"crown_start_m", 239, 247, 2},    {"crown_end_m", 249, 257, 2},
+    {"invert_start_m", 259, 267, 2},     {"invert_end_m", 269, 277, 2},     {"cover_start_m", 279, 287, 2},
+    {"cover_end_m", 289, 297, 2},        {"drop_m", 299, 307, 2},
+};
+
+std::vector<std::string> splitCsv(const std::string& row) {
+    std::vector<std::string> cells;
+    std::string cell;
+    bool quoted = false;
+    for (char c : row) {
+        if (c == '"') quoted = !quoted;
+        else if (c == ',' && !quoted) cells.push_back(std::exchange(cell, {}));
+        else cell += c;
+    }
+    cells.push_back(cell);
+    return cells;
+}
+
+// Catches a CSV number that differs from the listing's at the listing's
+// decimals, one that is not the shortest text of its stored value, a missing
+// byte-order mark or row, and text not in UTF-8: every pipe of the example.
+TEST(Exports, CsvShowsTheListingsNumbersAtFullPrecision) {
+    const ExampleRun& e = exampleRun();
+    std::ostringstream out;
+    writeCsvHeading(out);
+    for (const PartResult& p : e.run.parts) writeCsvRows(out, p);
+    const std::string csv = out.str();
+    ASSERT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
+    std::vector<std::string> rows;
+    for (std::size_t at = 3, end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2)
+        rows.push_back(csv.substr(at, end - at));
+    ASSERT_EQ(rows.size(), e.lines.size() + 1);
+    const std::vector<std::string> names = splitCsv(rows[0]);
+    auto column = [&](const std::string& name) {
+        for (std::size_t k = 0; k < names.size(); ++k)
+            if (names[k] == name) return k;
+        ADD_FAILURE() << "no column " << name;
+        return std::size_t{0};
+    };
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string> cells = splitCsv(rows[r]);
+        ASSERT_EQ(cells.size(), names.size());
+        const std::string& line = e.lines[r - 1];
+        SCOPED_TRACE(line.substr(0, 33));
+        EXPECT_EQ(cells[column("start_node")] + "|" + cells[column("final_node")],
+                  line.substr(21, 5).substr(0, line.substr(21, 5).find_last_not_of(' ') + 1) + "|" +
+                      line.substr(28, 5).substr(0, line.substr(28, 5).find_last_not_of(' ') + 1));
+        for (const CsvListed& f : kCsvListed) {
+            const std::string& text = cells[column(f.name)];
+            const double value = std::strtod(text.c_str(), nullptr);
+            EXPECT_EQ(formatReal(value, f.last - f.first + 1, f.decimals),
+                      line.substr(static_cast<std::size_t>(f.first - 1), static_cast<std::size_t>(f.last - f.first + 1)))
+                << f.name << " = " << text;
+        }
+        // Single values in the shortest text of the single value, doubles of the double.
+        const PipeResult& p = e.run.parts[0].pipes.size() >= r ? e.run.parts[0].pipes[r - 1] : e.run.parts[0].pipes[0];
+        if (r <= e.run.parts[0].pipes.size()) {
+            EXPECT_EQ(cells[column("length_m")], shortestNumber(p.length));
+            EXPECT_EQ(std::strtof(cells[column("crown_end_m")].c_str(), nullptr), p.crownEnd);
+            EXPECT_EQ(std::strtod(cells[column("q1_m3s")].c_str(), nullptr), p.designFlow);
+            EXPECT_EQ(cells[column("governed")], governingWord(*p.governing));
+        }
+    }
+    EXPECT_EQ(shortestNumber(0.3f), "0.3");
+    EXPECT_EQ(shortestNumber(0.1), "0.1");
+}
+
+// Runs python3 with `script` and returns what it printed, or fails.
+std::string python(const test::TempDir& dir, const std::string& script) {
+    test::writeFile(dir / "check.py", script);
+    const std::string command = "python3 '" + (dir / "check.py").string() + "' > '" + (dir / "check.out").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string out = test::readFile(dir / "check.out");
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+// Catches JSON that does not follow its documented schema, lost parts or
+// pipes, and numbers that differ from the model's stored values.
+TEST(Exports, JsonFollowsItsSchema) {
+    const ExampleRun& e = exampleRun();
+    test::TempDir dir;
+    {
+        std::ofstream out(dir / "run.json", std::ios::binary);
+        writeJson(out, e.run);
+    }
+    const std::string schema = std::string(TALM_SOURCE_DIR) + "/docs/results.schema.json";
+    const std::string out = python(dir, "import json, jsonschema\n"
+                                        "schema = json.load(open('" + schema + "'))\n"
+                                        "run = json.load(open('" + (dir / "run.json").string() + "', encoding='utf-8'))\n"
+                                        "jsonschema.validate(run, schema)\n"
+                                        "p = run['parts'][0]['pipes'][0]\n"
+                                        "print(len(run['parts']), sum(len(x['pipes']) for x in run['parts']))\n"
+                                        "print(repr(p['q1_m3s']), repr(p['length_m']), p['governed'], p['trace'][0]['decision'])\n");
+    const PipeResult& first = e.run.parts[0].pipes[0];
+    std::size_t pipes = 0;
+    for (const PartResult& p : e.run.parts) pipes += p.pipes.size();
+    std::ostringstream expected;
+    char q1[32];
+    *std::to_chars(q1, q1 + sizeof q1, first.designFlow).ptr = '\0';
+    expected << e.run.parts.size() << " " << pipes << "\n"
+             << q1 << " " << shortestNumber(first.length) << " " << governingWord(*first.governing) << " "
+             << decisionName(first.trace.front().what) << "\n";
+    EXPECT_EQ(out, expected.str());
+}
+
+// Catches a workbook without its sheets, numbers written as text, the
+// listing's decimals missing from the display formats, and a value that
+// differs from the model: the workbook read back as the zip of XML it is.
+TEST(Exports, WorkbookReadBack) {
+    const ExampleRun& e = exampleRun();
+    test::TempDir dir;
+    const std::string path = (dir / "run.xlsx").string();
+    writeXlsx(path, e.run);
+    const std::string out = python(dir, R"py(import re, sys, zipfile
+z = zipfile.ZipFile(')py" + path + R"py(')
+assert z.testzip() is None
+book = z.read('xl/workbook.xml').decode('utf-8')
+print('|'.join(re.findall(r'<sheet name="([^"]*)"', book)))
+sheet = z.read('xl/worksheets/sheet1.xml').decode('utf-8')
+print('frozen' if '<pane ' in sheet and 'state="frozen"' in sheet else 'not frozen')
+cells = dict(re.findall(r'<c r="([A-Z]+[0-9]+)"[^>]*>(<v>[^<]*</v>)', sheet))
+types = dict(re.findall(r'<c r="([A-Z]+[0-9]+)"( t="[a-z]+")?', sheet))
+print(cells['K2'][3:-4], types.get('K2') or 'number', types.get('A2'))
+styles = z.read('xl/styles.xml').decode('utf-8')
+print(' '.join(sorted(re.findall(r'formatCode="([^"]*)"', styles))))
+)py");
+    const PipeResult& first = e.run.parts[0].pipes[0];
+    std::ostringstream expected;
+    expected << "Part A|Part B|Part C|관경별 연장|설계조건\n"
+             << "frozen\n";
+    std::istringstream lines(out);
+    std::string sheets, frozen, cell, formats;
+    std::getline(lines, sheets);
+    std::getline(lines, frozen);
+    std::getline(lines, cell);
+    std::getline(lines, formats);
+    EXPECT_EQ(sheets + "\n" + frozen + "\n", expected.str()) << out;
+    // Column K is Q1: a number cell holding the stored double; column A the road, a shared string.
+    std::istringstream c(cell);
+    std::string value, type, road;
+    c >> value >> type >> road;
+    EXPECT_EQ(std::strtod(value.c_str(), nullptr), first.designFlow) << out;
+    EXPECT_EQ(type, "number");
+    EXPECT_EQ(road, "t=\"s\"");
+    EXPECT_EQ(formats, "0.00 0.000");
+}
+
+// Catches a trace text that drops the governing word, the enlargement
+// with its numbers, or the levels of the finished pipe.
+TEST(Exports, TraceTextOfAnEnlargedPipe) {
+    Part p;
+    kGoverningCases[0].build(p);  // "capacity": a steep trunk after a small lateral
+    TraceRecorder trace;
+    p.design(&trace);
+    const PartResult part = designedPartResult(1, 'A', p.P, p.S, *p.T, p.NPIPE, p.results, p.controls, &trace);
+    std::ostringstream out;
+    writeTraceText(out, part, p.P, p.S);
+    const std::string text = out.str();
+    const std::string block = text.substr(text.find("A B - C"));
+    const std::string heading = "A B - C  " + part.pipes[1].section.text + "  capacity:";
+    EXPECT_EQ(block.substr(0, heading.size()), heading) << text;
+    const DesignDecision* d = find(part.pipes[1].trace, Decision::SizeForCapacity);
+    ASSERT_NE(d, nullptr);
+    char numbers[128];
+    std::snprintf(numbers, sizeof numbers, "D300 carries %.3f < Q1 %.3f m3/s", d->capacity, d->flow);
+    EXPECT_NE(block.find(numbers), std::string::npos) << block;
+    EXPECT_NE(block.find("held at the maximum 3.00 m/s by flattening to"), std::string::npos) << block;
+    char cover[64];
+    std::snprintf(cover, sizeof cover, "cover %.2f / %.2f m", static_cast<double>(part.pipes[1].coverStart),
+                  static_cast<double>(part.pipes[1].coverEnd));
+    EXPECT_NE(block.find(cover), std::string::npos) << block;
 }
 
 }  // namespace

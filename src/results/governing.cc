@@ -18,6 +18,44 @@ std::string_view governingWord(Governing g) {
     return "capacity";
 }
 
+std::string_view decisionName(Decision d) {
+    switch (d) {
+        case Decision::StartSizeFirstEstimate: return "start-size-first-estimate";
+        case Decision::StartSizeUpstream: return "start-size-upstream";
+        case Decision::StartSizeGivenDiameter: return "start-size-given-diameter";
+        case Decision::StartSizeGivenBox: return "start-size-given-box";
+        case Decision::SizeForGivenVelocity: return "size-for-given-velocity";
+        case Decision::SizeForGivenVelocitySlope: return "size-for-given-velocity-slope";
+        case Decision::SizeForCapacity: return "size-for-capacity";
+        case Decision::SizeForExcessDrop: return "size-for-excess-drop";
+        case Decision::SizeForMinimumVelocity: return "size-for-minimum-velocity";
+        case Decision::SizeForRequiredLevel: return "size-for-required-level";
+        case Decision::SizeBackForRequiredLevel: return "size-back-for-required-level";
+        case Decision::ExcessDropKept: return "excess-drop-kept";
+        case Decision::SlopeGround: return "slope-ground";
+        case Decision::SlopeMinimum: return "slope-minimum";
+        case Decision::SlopeGiven: return "slope-given";
+        case Decision::SlopeForGivenVelocity: return "slope-for-given-velocity";
+        case Decision::SlopeForMinimumVelocity: return "slope-for-minimum-velocity";
+        case Decision::SlopeForMaximumVelocity: return "slope-for-maximum-velocity";
+        case Decision::SlopeForCapacity: return "slope-for-capacity";
+        case Decision::SlopeFromRequiredLevel: return "slope-from-required-level";
+        case Decision::SlopeFromDrop: return "slope-from-drop";
+        case Decision::ActualVelocity: return "actual-velocity";
+        case Decision::VelocityStandsAtMaximum: return "velocity-stands-at-maximum";
+        case Decision::StartCrownHead: return "start-crown-head";
+        case Decision::StartCrownJunction: return "start-crown-junction";
+        case Decision::StartCrownCentreLine: return "start-crown-centre-line";
+        case Decision::DropForCover: return "drop-for-cover";
+        case Decision::DropForRequiredLevel: return "drop-for-required-level";
+        case Decision::DropTakenBackForRequiredLevel: return "drop-taken-back-for-required-level";
+        case Decision::RequiredLevelNotMet: return "required-level-not-met";
+        case Decision::Finished: return "finished";
+        case Decision::FlowAboveFullCapacity: return "flow-above-full-capacity";
+    }
+    return "unknown";
+}
+
 namespace {
 
 // A drop below a millimetre is what remains of the levels' single-precision

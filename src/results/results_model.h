@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "design/design_trace.h"
+#include "header/design_params.h"
 #include "network/work_records.h"
 
 namespace talm {
@@ -35,6 +36,9 @@ enum class Governing : std::uint8_t {
 
 // The word of `g`: "capacity", "min-velocity", ...
 std::string_view governingWord(Governing g);
+
+// The name of a design decision: "size-for-capacity", "slope-from-drop", ...
+std::string_view decisionName(Decision d);
 
 // A section of the size table.
 struct SectionResult {
@@ -141,6 +145,16 @@ struct PartResult {
     std::string failedStartNode;    // its start-node number (5 characters)
     std::string failedFinalNode;    // its final-node number
     std::vector<DesignDecision> failedTrace;  // its decisions up to the error (when traced)
+};
+
+// A whole run: what every export writes about.
+struct RunResults {
+    std::string program = "TALM";   // program name
+    std::string version;            // program version
+    std::string inputFile;          // the input file as named by the user
+    DesignParams params;            // design parameters of the header
+    SizeTable sizes;                // the size table of the header
+    std::vector<PartResult> parts;  // every part read, designed or failed, in input order
 };
 
 }  // namespace talm

@@ -1,0 +1,174 @@
+#include "export/json_export.h"
+
+#include <charconv>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "export/cp949_text.h"
+#include "results/results_builder.h"
+
+namespace talm {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// A single value as the shortest decimal that reads back to it (0.3, not
+// 0.30000001192092896), held as the double of that decimal.
+double number(float value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    double widened = 0.0;
+    std::from_chars(buffer, end, widened);
+    return widened;
+}
+
+std::string text(const std::string& cp949) {
+    return cp949ToUtf8(cp949.substr(0, cp949.find_last_not_of(' ') + 1));
+}
+
+ordered_json section(const SectionResult& s) {
+    return {{"size_index", s.index},       {"text", s.text},
+            {"cells", s.cells},            {"width_m", number(s.width)},
+            {"height_m", number(s.height)}, {"wall_m", number(s.thickness)},
+            {"flow_area_m2", number(s.flowArea)}, {"hydraulic_radius_m", number(s.hydraulicRadius)},
+            {"roughness_n", number(s.roughness)}};
+}
+
+ordered_json decisions(const std::vector<DesignDecision>& trace) {
+    ordered_json list = ordered_json::array();
+    for (const DesignDecision& d : trace)
+        list.push_back({{"decision", decisionName(d.what)},
+                        {"size_index", d.size},
+                        {"size_index_before", d.sizeBefore},
+                        {"upstream_pipe", d.upstream},
+                        {"slope", d.slope},
+                        {"slope_before", d.slopeBefore},
+                        {"velocity_ms", d.velocity},
+                        {"velocity_before_ms", d.velocityBefore},
+                        {"q1_m3s", d.flow},
+                        {"capacity_m3s", d.capacity},
+                        {"level_m", d.level},
+                        {"drop_m", d.drop}});
+    return list;
+}
+
+ordered_json controls(const ControlRecord& c) {
+    return {{"required_crown_m", number(c.HCTL)}, {"required_invert_m", number(c.LCTL)},
+            {"velocity_ms", c.VCTL},              {"slope", c.SCTL},
+            {"external_area_ha", number(c.OCTL)}, {"inlet_time_min", number(c.TCTL)},
+            {"diameter_m", number(c.DCTL)},       {"box_product_m2", number(c.BCTL)}};
+}
+
+ordered_json pipe(const PipeResult& p) {
+    ordered_json j = {
+        {"pipe", p.index},
+        {"design_order", p.designOrder},
+        {"road", text(p.road)},
+        {"start_node", text(p.startNode)},
+        {"final_node", text(p.finalNode)},
+        {"downstream_pipe", p.downstream},
+        {"own_area_ha", number(p.ownArea)},
+        {"external_area_ha", number(p.externalArea)},
+        {"cumulative_area_ha", number(p.cumulativeArea)},
+        {"runoff_coefficient", number(p.runoffCoefficient)},
+        {"length_m", number(p.length)},
+        {"inlet_time_min", number(p.inletTime)},
+        {"flow_time_min", number(p.flowTime)},
+        {"concentration_time_min", p.concentrationTime},
+        {"rainfall_intensity_mmh", p.rainfallIntensity},
+        {"q1_m3s", p.designFlow},
+        {"section", section(p.section)},
+        {"velocity_ms", p.velocity},
+        {"full_velocity_ms", p.fullVelocity},
+        {"full_capacity_m3s", p.fullCapacity},
+        {"greatest_flow_m3s", p.greatestFlow},
+        {"q1_to_capacity", p.flowRatio},
+        {"velocity_limit", p.velocityLimit},
+        {"slope", p.slope},
+        {"slope_permil", p.slopePerMille},
+        {"ground_slope_permil", p.groundSlopePerMille},
+        {"ground_start_m", number(p.groundStart)},
+        {"ground_end_m", number(p.groundEnd)},
+        {"crown_start_m", number(p.crownStart)},
+        {"crown_end_m", number(p.crownEnd)},
+        {"invert_start_m", number(p.invertStart)},
+        {"invert_end_m", number(p.invertEnd)},
+        {"cover_start_m", number(p.coverStart)},
+        {"cover_end_m", number(p.coverEnd)},
+        {"drop_m", number(p.drop)},
+        {"controls", controls(p.controls)},
+    };
+    j["governed"] = p.governing ? ordered_json(governingWord(*p.governing)) : ordered_json(nullptr);
+    j["trace"] = decisions(p.trace);
+    return j;
+}
+
+ordered_json part(const PartResult& p) {
+    ordered_json j = {{"number", p.number}, {"mark", text(std::string(1, p.mark))},
+                      {"status", p.designed ? "designed" : "failed"}};
+    if (!p.designed) {
+        j["error"] = {{"message_line", p.error},
+                      {"message_number", p.message},
+                      {"pipe", p.failedPipe},
+                      {"start_node", text(p.failedStartNode)},
+                      {"final_node", text(p.failedFinalNode)},
+                      {"trace", decisions(p.failedTrace)}};
+        return j;
+    }
+    ordered_json pipes = ordered_json::array();
+    for (const PipeResult& r : p.pipes) pipes.push_back(pipe(r));
+    ordered_json outlets = ordered_json::array();
+    for (const OutletResult& o : p.outlets)
+        outlets.push_back({{"pipe", o.pipe},
+                           {"node", text(o.node)},
+                           {"cumulative_area_ha", number(o.cumulativeArea)},
+                           {"q1_m3s", o.designFlow}});
+    ordered_json lengths = ordered_json::array();
+    for (const SizeLength& s : p.lengths) lengths.push_back({{"section", section(s.section)}, {"length_m", number(s.length)}});
+    j["pipes"] = pipes;
+    j["outlets"] = outlets;
+    j["lengths"] = lengths;
+    j["total_length_m"] = number(p.totalLength);
+    j["total_own_area_ha"] = p.totalOwnArea;
+    j["total_external_area_ha"] = p.totalExternalArea;
+    return j;
+}
+
+ordered_json parameters(const DesignParams& P) {
+    ordered_json sets = ordered_json::array();
+    for (int k = 1; k <= kIntensitySets; ++k)
+        sets.push_back({{"a", number(P.RA[k])}, {"b", number(P.RB[k])}, {"c", number(P.RC[k])}});
+    return {{"intensity_formula", P.IFINT == 1 ? "talbot" : P.IFINT == 2 ? "cleveland" : "ishiguro"},
+            {"intensity_constants", sets},
+            {"circular_velocity_formula", P.IFCIR == 1 ? "manning" : "kutter"},
+            {"box_velocity_formula", P.IFBOX == 1 ? "manning" : "kutter"},
+            {"actual_velocity_report", P.IRPT == 1},
+            {"junction_rule", P.ICONN == 1 ? "crown" : "centre-line"},
+            {"default_runoff_coefficient", number(P.CDEF)},
+            {"default_inlet_time_min", number(P.TDEF)},
+            {"max_velocity_ms", number(P.VMAX)},
+            {"min_velocity_ms", number(P.VMIN)},
+            {"min_cover_m", number(P.COVMIN)},
+            {"max_diameter_m", number(P.DMAX)},
+            {"min_diameter_m", number(P.DMIN)}};
+}
+
+}  // namespace
+
+void writeJson(std::ostream& out, const RunResults& run) {
+    ordered_json sizes = ordered_json::array();
+    for (int i = 1; i <= run.sizes.NSIZE; ++i) {
+        ordered_json entry = section(sectionResult(run.sizes, i));
+        entry["intensity_set"] = run.sizes.ISET[i];
+        sizes.push_back(entry);
+    }
+    ordered_json parts = ordered_json::array();
+    for (const PartResult& p : run.parts) parts.push_back(part(p));
+    const ordered_json root = {{"program", run.program}, {"version", run.version},   {"input_file", run.inputFile},
+                               {"parameters", parameters(run.params)}, {"sizes", sizes}, {"parts", parts}};
+    out << root.dump(1) << "\n";
+}
+
+}  // namespace talm

@@ -1,0 +1,268 @@
+#include "export/xlsx_export.h"
+
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include <xlsxwriter.h>
+
+#include "export/cp949_text.h"
+#include "results/results_builder.h"
+
+namespace talm {
+
+namespace {
+
+constexpr double kHeadingHeight = 48.0;  // points: three lines of heading text
+constexpr double kNameWidth = 14.0;      // characters: road and pipe names
+constexpr double kNumberWidth = 10.0;    // characters: a listing field of nine positions and a margin
+constexpr double kSectionWidth = 11.0;   // characters: "2@2.5x2.5"
+constexpr double kWordWidth = 15.0;      // characters: "required-level"
+constexpr std::size_t kSheetNameMax = 31;  // Excel's limit
+
+std::string text(const std::string& cp949) { return cp949ToUtf8(cp949.substr(0, cp949.find_last_not_of(' ') + 1)); }
+
+// One column of a part's sheet: heading, display format, value.
+struct Column {
+    const char* heading;  // Korean heading with its unit (UTF-8)
+    int decimals;         // decimals of the listing; -1 for text
+    std::function<double(const PipeResult&)> number;
+    std::function<std::string(const PipeResult&)> words;
+};
+
+double widen(float v) { return static_cast<double>(v); }
+
+std::vector<Column> partColumns(bool actualVelocity) {
+    std::vector<Column> c = {
+        {"도로명", -1, nullptr, [](const PipeResult& p) { return text(p.road); }},
+        {"관로명", -1, nullptr,
+         [](const PipeResult& p) { return text(p.startNode) + " - " + text(p.finalNode); }},
+        {"관로유입\n(ha)", 2, [](const PipeResult& p) { return widen(p.ownArea); }, nullptr},
+        {"외부유입\n(ha)", 2, [](const PipeResult& p) { return widen(p.externalArea); }, nullptr},
+        {"누가면적\n(ha)", 2, [](const PipeResult& p) { return widen(p.cumulativeArea); }, nullptr},
+        {"관로연장\n(m)", 2, [](const PipeResult& p) { return widen(p.length); }, nullptr},
+        {"유입시간\nT1 (min)", 2, [](const PipeResult& p) { return widen(p.inletTime); }, nullptr},
+        {"유하시간\nT2 (min)", 2, [](const PipeResult& p) { return widen(p.flowTime); }, nullptr},
+        {"유달시간\nT (min)", 2, [](const PipeResult& p) { return p.concentrationTime; }, nullptr},
+        {"유출계수\n(C)", 2, [](const PipeResult& p) { return widen(p.runoffCoefficient); }, nullptr},
+        {"발생유량\nQ1 (m3/s)", 3, [](const PipeResult& p) { return p.designFlow; }, nullptr},
+        {"관 규 격", -1, nullptr, [](const PipeResult& p) { return p.section.text; }},
+        {"관단면적\n(m2)", 3, [](const PipeResult& p) { return widen(p.section.flowArea); }, nullptr},
+        {"강우강도\n(mm/hr)", 2, [](const PipeResult& p) { return p.rainfallIntensity; }, nullptr},
+    };
+    if (actualVelocity) {
+        c.push_back({"실유속\n(m/s)", 3, [](const PipeResult& p) { return p.velocity; }, nullptr});
+        c.push_back({"만류유속\n(m/s)", 3, [](const PipeResult& p) { return p.fullVelocity; }, nullptr});
+        c.push_back({"단면최대\n통과유량 (m3/s)", 3, [](const PipeResult& p) { return p.greatestFlow; }, nullptr});
+        c.push_back({"만류통과\n유량 (m3/s)", 3, [](const PipeResult& p) { return p.fullCapacity; }, nullptr});
+    } else {
+        c.push_back({"계획유속\n(m/s)", 3, [](const PipeResult& p) { return p.fullVelocity; }, nullptr});
+        c.push_back({"계획유량\nQ2 (m3/s)", 3, [](const PipeResult& p) { return p.fullCapacity; }, nullptr});
+    }
+    const std::vector<Column> rest = {
+        {"계획지반고\n시점 (m)", 2, [](const PipeResult& p) { return widen(p.groundStart); }, nullptr},
+        {"계획지반고\n종점 (m)", 2, [](const PipeResult& p) { return widen(p.groundEnd); }, nullptr},
+        {"기울기\n지반 (‰)", 3, [](const PipeResult& p) { return p.groundSlopePerMille; }, nullptr},
+        {"기울기\n관로 (‰)", 3, [](const PipeResult& p) { return p.slopePerMille; }, nullptr},
+        {"관정고\n시점 (m)", 2, [](const PipeResult& p) { return widen(p.crownStart); }, nullptr},
+        {"관정고\n종점 (m)", 2, [](const PipeResult& p) { return widen(p.crownEnd); }, nullptr},
+        {"관저고\n시점 (m)", 2, [](const PipeResult& p) { return widen(p.invertStart); }, nullptr},
+        {"관저고\n종점 (m)", 2, [](const PipeResult& p) { return widen(p.invertEnd); }, nullptr},
+        {"피토고\n시점 (m)", 2, [](const PipeResult& p) { return widen(p.coverStart); }, nullptr},
+        {"피토고\n종점 (m)", 2, [](const PipeResult& p) { return widen(p.coverEnd); }, nullptr},
+        {"낙차\n(m)", 2, [](const PipeResult& p) { return widen(p.drop); }, nullptr},
+        {"지배조건", -1, nullptr,
+         [](const PipeResult& p) { return p.governing ? std::string(governingWord(*p.governing)) : std::string(); }},
+    };
+    c.insert(c.end(), rest.begin(), rest.end());
+    return c;
+}
+
+class Workbook {
+public:
+    explicit Workbook(const std::string& path) : path_(path), book_(workbook_new(path.c_str())) {
+        if (book_ == nullptr) throw std::runtime_error("cannot create the workbook " + path);
+        heading_ = workbook_add_format(book_);
+        format_set_bold(heading_);
+        format_set_text_wrap(heading_);
+        format_set_align(heading_, LXW_ALIGN_CENTER);
+        format_set_align(heading_, LXW_ALIGN_VERTICAL_CENTER);
+        format_set_border(heading_, LXW_BORDER_THIN);
+        format_set_bg_color(heading_, 0xE8EEF4);
+        for (int d = 1; d <= 3; ++d) {
+            lxw_format* f = workbook_add_format(book_);
+            format_set_num_format(f, d == 1 ? "0.0" : d == 2 ? "0.00" : "0.000");
+            decimals_.push_back(f);
+        }
+    }
+    ~Workbook() {
+        if (book_ != nullptr) workbook_close(book_);
+    }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    void close() {
+        const lxw_error error = workbook_close(book_);
+        book_ = nullptr;
+        if (error != LXW_NO_ERROR)
+            throw std::runtime_error("cannot write the workbook " + path_ + ": " + lxw_strerror(error));
+    }
+
+    lxw_worksheet* sheet(std::string name) {
+        for (char& c : name)
+            if (std::string_view("[]:*?/\\").find(c) != std::string_view::npos) c = '_';
+        if (name.size() > kSheetNameMax) name.resize(kSheetNameMax);
+        std::string unique = name;
+        for (int n = 2; names_.count(unique) != 0; ++n) unique = name.substr(0, kSheetNameMax - 4) + " #" + std::to_string(n);
+        names_.insert(unique);
+        return workbook_add_worksheet(book_, unique.c_str());
+    }
+
+    lxw_format* heading() const { return heading_; }
+    lxw_format* withDecimals(int d) const { return d <= 0 ? nullptr : decimals_[static_cast<std::size_t>(d - 1)]; }
+
+private:
+    std::string path_;
+    lxw_workbook* book_;
+    lxw_format* heading_ = nullptr;
+    std::vector<lxw_format*> decimals_;
+    std::set<std::string> names_;
+};
+
+void put(lxw_worksheet* s, lxw_row_t row, lxw_col_t col, const std::string& value, lxw_format* f = nullptr) {
+    worksheet_write_string(s, row, col, value.c_str(), f);
+}
+
+void put(lxw_worksheet* s, lxw_row_t row, lxw_col_t col, double value, lxw_format* f) {
+    worksheet_write_number(s, row, col, value, f);
+}
+
+void partSheet(Workbook& book, const PartResult& part, bool actualVelocity) {
+    lxw_worksheet* s = book.sheet("Part " + text(std::string(1, part.mark)));
+    const std::vector<Column> columns = partColumns(actualVelocity);
+    worksheet_set_row(s, 0, kHeadingHeight, nullptr);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const Column& c = columns[k];
+        const auto col = static_cast<lxw_col_t>(k);
+        put(s, 0, col, c.heading, book.heading());
+        const double width = k < 2 ? kNameWidth : c.decimals < 0 ? (k + 1 == columns.size() ? kWordWidth : kSectionWidth)
+                                                                   : kNumberWidth;
+        worksheet_set_column(s, col, col, width, nullptr);
+    }
+    lxw_row_t row = 1;
+    for (const PipeResult& p : part.pipes) {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const Column& c = columns[k];
+            const auto col = static_cast<lxw_col_t>(k);
+            if (c.decimals < 0)
+                put(s, row, col, c.words(p));
+            else
+                put(s, row, col, c.number(p), book.withDecimals(c.decimals));
+        }
+        ++row;
+    }
+    worksheet_freeze_panes(s, 1, 2);
+}
+
+void lengthSheet(Workbook& book, const RunResults& run) {
+    lxw_worksheet* s = book.sheet("관경별 연장");
+    const char* headings[] = {"부 분", "규 격", "연 장\n(m)", "비 고"};
+    worksheet_set_row(s, 0, kHeadingHeight, nullptr);
+    for (lxw_col_t c = 0; c < 4; ++c) {
+        put(s, 0, c, headings[c], book.heading());
+        worksheet_set_column(s, c, c, c == 3 ? 60.0 : kSectionWidth, nullptr);
+    }
+    lxw_row_t row = 1;
+    for (const PartResult& part : run.parts) {
+        const std::string mark = text(std::string(1, part.mark));
+        if (!part.designed) {
+            put(s, row, 0, mark);
+            put(s, row, 3, "설계 실패 (design failed): " + part.error);
+            ++row;
+            continue;
+        }
+        for (const SizeLength& l : part.lengths) {
+            put(s, row, 0, mark);
+            put(s, row, 1, l.section.text);
+            put(s, row, 2, widen(l.length), book.withDecimals(2));
+            ++row;
+        }
+        put(s, row, 0, mark);
+        put(s, row, 1, "합 계");
+        put(s, row, 2, widen(part.totalLength), book.withDecimals(2));
+        ++row;
+    }
+    worksheet_freeze_panes(s, 1, 0);
+}
+
+void parameterSheet(Workbook& book, const RunResults& run) {
+    lxw_worksheet* s = book.sheet("설계조건");
+    const DesignParams& P = run.params;
+    worksheet_set_column(s, 0, 0, 28.0, nullptr);
+    worksheet_set_column(s, 1, 8, kNumberWidth, nullptr);
+    lxw_row_t row = 0;
+    auto item = [&](const std::string& name, double value, int decimals) {
+        put(s, row, 0, name);
+        put(s, row, 1, value, book.withDecimals(decimals));
+        ++row;
+    };
+    auto words = [&](const std::string& name, const std::string& value) {
+        put(s, row, 0, name);
+        put(s, row, 1, value);
+        ++row;
+    };
+    words("입력 파일 (input file)", run.inputFile);
+    words("강우강도식 (intensity formula)", P.IFINT == 1 ? "Talbot" : P.IFINT == 2 ? "Cleveland" : "Ishiguro");
+    for (int k = 1; k <= kIntensitySets; ++k) {
+        put(s, row, 0, "강우강도 상수 " + std::to_string(k) + " (A, B, C)");
+        put(s, row, 1, widen(P.RA[k]), nullptr);
+        put(s, row, 2, widen(P.RB[k]), nullptr);
+        put(s, row, 3, widen(P.RC[k]), nullptr);
+        ++row;
+    }
+    words("원형관 유속공식 (circular)", P.IFCIR == 1 ? "Manning" : "Kutter");
+    words("암거 유속공식 (box)", P.IFBOX == 1 ? "Manning" : "Kutter");
+    words("실유속 적용 (actual velocity)", P.IRPT == 1 ? "예 (yes)" : "아니오 (no)");
+    words("관 접합 (junction)", P.ICONN == 1 ? "관정접합 (crown)" : "관중심접합 (centre line)");
+    item("유출계수 (default C)", widen(P.CDEF), 2);
+    item("유입시간 (default T1, min)", widen(P.TDEF), 2);
+    item("최대유속 (m/s)", widen(P.VMAX), 2);
+    item("최소유속 (m/s)", widen(P.VMIN), 2);
+    item("최소토피 (m)", widen(P.COVMIN), 2);
+    item("최대관경 (m)", widen(P.DMAX), 3);
+    item("최소관경 (m)", widen(P.DMIN), 3);
+    ++row;
+    const char* headings[] = {"번호", "규 격", "련수", "폭/관경 (m)", "높이 (m)", "두께 (m)", "단면적 (m2)", "경심 (m)",
+                              "조도계수 n"};
+    worksheet_set_row(s, row, kHeadingHeight, nullptr);
+    for (lxw_col_t c = 0; c < 9; ++c) put(s, row, c, headings[c], book.heading());
+    ++row;
+    for (int i = 1; i <= run.sizes.NSIZE; ++i) {
+        const SectionResult sec = sectionResult(run.sizes, i);
+        put(s, row, 0, static_cast<double>(i), nullptr);
+        put(s, row, 1, sec.text);
+        put(s, row, 2, static_cast<double>(sec.cells), nullptr);
+        put(s, row, 3, widen(sec.width), book.withDecimals(3));
+        put(s, row, 4, widen(sec.height), book.withDecimals(3));
+        put(s, row, 5, widen(sec.thickness), book.withDecimals(3));
+        put(s, row, 6, widen(sec.flowArea), book.withDecimals(3));
+        put(s, row, 7, widen(sec.hydraulicRadius), book.withDecimals(3));
+        put(s, row, 8, widen(sec.roughness), book.withDecimals(3));
+        ++row;
+    }
+}
+
+}  // namespace
+
+void writeXlsx(const std::string& path, const RunResults& run) {
+    Workbook book(path);
+    for (const PartResult& part : run.parts)
+        if (part.designed) partSheet(book, part, run.params.IRPT == 1);
+    lengthSheet(book, run);
+    parameterSheet(book, run);
+    book.close();
+}
+
+}  // namespace talm
