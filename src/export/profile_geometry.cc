@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
 
+#include "export/decimal_text.h"
 #include "export/label_layout.h"
 
 namespace talm {
@@ -60,13 +60,6 @@ constexpr double kVerticalBarLeast = 5.0;
 
 constexpr double kMm = ProfileSheet::kMillimetresPerMetre;
 
-std::string fixed(double value, int decimals) {
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-    std::string text(buffer.data(), result.ptr);
-    if (text.find_first_not_of("-0.") == std::string::npos && !text.empty() && text.front() == '-') text.erase(0, 1);
-    return text;
-}
 
 // 1, 2, 5 times a power of ten: the least such value not below `least`.
 double niceStep(double least) {
@@ -173,11 +166,11 @@ public:
     // when both read the same.
     std::vector<std::string> nodeValues(BandRow row, int node, int first, int end) const {
         if (row == BandRow::Node) return {nodeName(node)};
-        if (row == BandRow::Chainage) return {fixed(chainage(node), 2)};
+        if (row == BandRow::Chainage) return {decimalText(chainage(node), 2)};
         std::vector<std::string> values;
-        if (node > first) values.push_back(fixed(endValue(row, pipe(node - 1)), 2));
+        if (node > first) values.push_back(decimalText(endValue(row, pipe(node - 1)), 2));
         if (node < end) {
-            std::string out = fixed(startValue(row, pipe(node)), 2);
+            std::string out = decimalText(startValue(row, pipe(node)), 2);
             if (values.empty() || values.front() != out) values.push_back(std::move(out));
         }
         return values;
@@ -185,8 +178,8 @@ public:
     std::string pipeValue(BandRow row, int k) const {
         const ProfilePipe& p = pipe(k);
         if (row == BandRow::Section) return p.section;
-        if (row == BandRow::Slope) return fixed(p.slope * kPerMille, 3);
-        return fixed(p.length, 2);
+        if (row == BandRow::Slope) return decimalText(p.slope * kPerMille, 3);
+        return decimalText(p.length, 2);
     }
 
     // Room across a node's column in the band (mm): one or two values.
@@ -238,9 +231,9 @@ private:
     // The label of a pipe, line by line: section, slope, length, design
     // flow, velocity, drop.
     static std::vector<std::string> labelLines(const ProfilePipe& p) {
-        std::vector<std::string> lines{p.section, fixed(p.slope * kPerMille, 3) + "‰", "L " + fixed(p.length, 2),
-                                       "Q " + fixed(p.flow, 3), "V " + fixed(p.velocity, 3)};
-        if (p.drop >= kDropShown) lines.push_back("낙차 " + fixed(p.drop, 2));
+        std::vector<std::string> lines{p.section, decimalText(p.slope * kPerMille, 3) + "‰", "L " + decimalText(p.length, 2),
+                                       "Q " + decimalText(p.flow, 3), "V " + decimalText(p.velocity, 3)};
+        if (p.drop >= kDropShown) lines.push_back("낙차 " + decimalText(p.drop, 2));
         return lines;
     }
 
@@ -473,7 +466,7 @@ private:
         std::string title = title_;
         if (s_.sheets > 1) title += "  (" + std::to_string(s_.number) + "/" + std::to_string(s_.sheets) + ")";
         text(TextRole::Title, title, {kMargin, 11.0}, kTitleSize, Anchor::Start);
-        const std::string scales = "축척  수평 1:" + fixed(s_.horizontalScale, 0) + "  수직 1:" + denominator(s_.verticalScale);
+        const std::string scales = "축척  수평 1:" + decimalText(s_.horizontalScale, 0) + "  수직 1:" + denominator(s_.verticalScale);
         const Point scaleAt{kMargin, 19.5};
         text(TextRole::Subtitle, scales, scaleAt, kSubtitleSize, Anchor::Start);
 
@@ -489,7 +482,7 @@ private:
                                      {left, kBarTop, left + barLength / kParts, kBarBottom}));
         }
         text(TextRole::Legend, "0", {barLeft, kBarTop - 1.0}, kAxisSize, Anchor::Middle);
-        text(TextRole::Legend, fixed(metres, metres < 1.0 ? 1 : 0) + " m", {barLeft + barLength, kBarTop - 1.0}, kAxisSize,
+        text(TextRole::Legend, decimalText(metres, metres < 1.0 ? 1 : 0) + " m", {barLeft + barLength, kBarTop - 1.0}, kAxisSize,
              Anchor::Middle);
 
         // Vertical scale bar: two parts, left of the level figures, with its length beside it.
@@ -500,7 +493,7 @@ private:
         s_.shapes.push_back(area(Fill::ScaleDark, {kVerticalBarLeft, vTop, kVerticalBarLeft + kVerticalBarWidth, vTop + barHeight / 2.0}));
         s_.shapes.push_back(area(Fill::ScaleLight, {kVerticalBarLeft, vTop + barHeight / 2.0, kVerticalBarLeft + kVerticalBarWidth,
                                                     vTop + barHeight}));
-        text(TextRole::Legend, fixed(levelMetres, levelMetres < 1.0 ? 1 : 0) + " m",
+        text(TextRole::Legend, decimalText(levelMetres, levelMetres < 1.0 ? 1 : 0) + " m",
              {kVerticalBarLeft + kVerticalBarWidth + 1.0, vTop + barHeight / 2.0 + centredBaseline(kAxisSize)}, kAxisSize,
              Anchor::Start);
 
@@ -508,7 +501,7 @@ private:
     }
 
     static std::string denominator(double scale) {
-        return std::abs(scale - std::round(scale)) < 0.05 ? fixed(scale, 0) : fixed(scale, 1);
+        return std::abs(scale - std::round(scale)) < 0.05 ? decimalText(scale, 0) : decimalText(scale, 1);
     }
 
     void legend() {
@@ -540,7 +533,7 @@ private:
         s_.shapes.push_back(triangle({left + kColumn + kSample - kMarkSize, y1}, false));
         entry(1, 1, "유속 최대(▲)·최소(▼) 적용");
         s_.shapes.push_back(diamond({left + 2.0 * kColumn + kSample / 2.0, y1}));
-        entry(2, 1, minimumCover_ > 0.0 ? "종점 토피 최소 " + fixed(minimumCover_, 2) + " m" : std::string("종점 토피 최소"));
+        entry(2, 1, minimumCover_ > 0.0 ? "종점 토피 최소 " + decimalText(minimumCover_, 2) + " m" : std::string("종점 토피 최소"));
         text(TextRole::Legend, "관로 표기: 관경 · 경사 (‰) · L 연장 (m) · Q 계획유량 (m³/s) · V 유속 (m/s)",
              {left, kRows[2] + centredBaseline(kTextSize)}, kTextSize, Anchor::Start);
     }
@@ -555,7 +548,7 @@ private:
             const double level = static_cast<double>(i) * interval;
             const double y = s_.yAt(level);
             s_.strokes.push_back({Ink::Grid, {{f.left, y}, {f.right, y}}});
-            text(TextRole::LevelAxis, fixed(level, decimals), {f.left - 1.5, y + centredBaseline(kAxisSize)}, kAxisSize, Anchor::End);
+            text(TextRole::LevelAxis, decimalText(level, decimals), {f.left - 1.5, y + centredBaseline(kAxisSize)}, kAxisSize, Anchor::End);
         }
         text(TextRole::LevelAxis, "EL. (m)", {f.left - 1.5, f.top - 3.0}, kAxisSize, Anchor::End);
         s_.strokes.push_back(rectangle(Ink::Frame, f));
@@ -567,7 +560,7 @@ private:
             const double c = static_cast<double>(i) * step;
             const double tx = s_.xAt(c);
             s_.strokes.push_back({Ink::Tick, {{tx, f.bottom}, {tx, f.bottom + kTickLength}}});
-            text(TextRole::ChainageAxis, fixed(c, 0), {tx, f.bottom + kTickLength + 0.4 + kTextAscent * kAxisSize}, kAxisSize,
+            text(TextRole::ChainageAxis, decimalText(c, 0), {tx, f.bottom + kTickLength + 0.4 + kTextAscent * kAxisSize}, kAxisSize,
                  Anchor::Middle);
         }
     }

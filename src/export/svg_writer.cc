@@ -1,8 +1,8 @@
 #include "export/svg_writer.h"
 
+#include "export/decimal_text.h"
+
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdint>
 
 namespace talm {
@@ -34,13 +34,7 @@ constexpr std::string_view kStyle =
     ".talm-profile .vmark{fill:#c0392b;stroke:#000;stroke-width:0.1}"
     ".talm-profile .cmark{fill:#1f6fb4;stroke:#000;stroke-width:0.1}";
 
-std::string number(double value) {
-    std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 2);
-    std::string text(buffer.data(), result.ptr);
-    if (text == "-0.00") text = "0.00";
-    return text;
-}
+std::string number(double value) { return decimalText(value, 2); }
 
 std::string_view className(Ink ink) {
     switch (ink) {

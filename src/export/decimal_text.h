@@ -1,0 +1,12 @@
+// Numbers as the drawings and the HTML report show them: a fixed number of
+// decimals, rounded from the exact binary value as the listing rounds.
+#pragma once
+
+#include <string>
+
+namespace talm {
+
+// `value` with `decimals` decimals ("-0.00" shows as "0.00").
+std::string decimalText(double value, int decimals);
+
+}  // namespace talm
