@@ -1,0 +1,90 @@
+// Profiles read from the results model of a hand-built part: which lines,
+// and the levels of the pipes as laid.
+#include "export/profile_source.h"
+
+#include <gtest/gtest.h>
+
+namespace talm {
+namespace {
+
+// A designed pipe with the values the profile reads; crown falls at `slope`
+// from the connection level less the drop.
+PipeResult designed(int index, const char* from, const char* to, float length, float groundStart, float groundEnd,
+                    float crownStart, float drop, double slope, float height, float wall) {
+    PipeResult p;
+    p.index = index;
+    p.startNode = from;
+    p.finalNode = to;
+    p.length = length;
+    p.groundStart = groundStart;
+    p.groundEnd = groundEnd;
+    p.crownStart = crownStart;
+    p.drop = drop;
+    p.slope = slope;
+    p.crownEnd = static_cast<float>(crownStart - drop - length * slope);
+    p.section.height = height;
+    p.section.thickness = wall;
+    p.section.text = "D" + std::to_string(static_cast<int>(height * 1000.0f + 0.5f));
+    p.invertStart = crownStart - height;  // listed at the connection level
+    p.invertEnd = p.crownEnd - height;
+    p.coverStart = groundStart - crownStart - wall;
+    p.coverEnd = groundEnd - p.crownEnd - wall;
+    return p;
+}
+
+// A Y: A01-C01 (40 m) and B01-C01 (60 m) join at C01; C01-D01 leaves it
+// with a 0.30 m drop.
+PartResult yPart() {
+    PartResult part;
+    part.mark = 'X';
+    part.designed = true;
+    part.pipes.push_back(designed(1, "A01  ", "C01  ", 40.0f, 20.0f, 19.6f, 18.95f, 0.0f, 0.01, 0.45f, 0.03f));
+    part.pipes.push_back(designed(2, "B01  ", "C01  ", 60.0f, 20.2f, 19.6f, 19.15f, 0.0f, 0.01, 0.60f, 0.047f));
+    part.pipes.push_back(designed(3, "C01  ", "D01  ", 50.0f, 19.6f, 18.0f, 18.55f, 0.30f, 0.005, 0.80f, 0.058f));
+    part.pipes[1].velocityLimit = 1;
+    part.outlets.push_back({3, "D01  ", 0.0f, 0.0});
+    return part;
+}
+
+// Catches: lines not taken from the model's outlets, node names with their
+// blanks, a dropped pipe drawn from the connection level, a manhole that
+// stops above the invert of a pipe of another line.
+TEST(ProfileSource, YPartGivesTheLongerArmFirstWithLevelsAsLaid) {
+    const PartResult part = yPart();
+    const auto profiles = partProfiles(part, 1.0);
+    ASSERT_EQ(profiles.size(), 2u);
+    EXPECT_EQ(profiles[0].line.pipes, (std::vector<int>{1, 2}));
+    EXPECT_EQ(profiles[1].line.pipes, (std::vector<int>{0}));
+    EXPECT_EQ(profiles[0].input.title, "종단면도  PART X - 1/2  (B01 → D01)");
+
+    const ProfilePipe& out = profiles[0].input.pipes[1];
+    EXPECT_EQ(out.startNode, "C01");
+    EXPECT_EQ(out.finalNode, "D01");
+    EXPECT_FLOAT_EQ(static_cast<float>(out.connection), 18.55f);
+    EXPECT_FLOAT_EQ(static_cast<float>(out.crownStart), 18.25f);   // 18.55 - 0.30
+    EXPECT_FLOAT_EQ(static_cast<float>(out.invertStart), 17.45f);  // 18.25 - 0.80
+    EXPECT_FLOAT_EQ(static_cast<float>(out.coverStart), 1.292f);   // 19.60 - 18.25 - 0.058
+    EXPECT_FLOAT_EQ(static_cast<float>(out.crownEnd), 18.0f);      // 18.25 - 50 x 0.005
+    EXPECT_EQ(profiles[0].input.pipes[0].velocityLimit, VelocityLimit::HeldAtMaximum);
+
+    // Manholes: at C01 down to the lowest invert there, the laid start of C01-D01.
+    ASSERT_EQ(profiles[1].input.manholeBottom.size(), 2u);
+    EXPECT_FLOAT_EQ(static_cast<float>(profiles[1].input.manholeBottom[1]), 17.45f);
+    EXPECT_FLOAT_EQ(static_cast<float>(profiles[0].input.manholeBottom[1]), 17.45f);
+}
+
+// Catches: an end cover at the minimum not marked, or one above it marked.
+TEST(ProfileSource, EndCoverAtTheMinimumIsMarked) {
+    PartResult part = yPart();
+    part.pipes[0].coverEnd = 1.004f;  // shows as the minimum, 1.00
+    part.pipes[1].coverEnd = 1.01f;
+    part.pipes[2].coverEnd = 0.95f;   // below it (a required level)
+    const auto profiles = partProfiles(part, 1.0);
+    EXPECT_TRUE(profiles[1].input.pipes[0].coverAtMinimum);
+    EXPECT_FALSE(profiles[0].input.pipes[0].coverAtMinimum);
+    EXPECT_TRUE(profiles[0].input.pipes[1].coverAtMinimum);
+    EXPECT_DOUBLE_EQ(profiles[0].input.minimumCover, 1.0);
+}
+
+}  // namespace
+}  // namespace talm
