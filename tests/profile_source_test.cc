@@ -4,47 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "profile_fixtures.h"
+
 namespace talm {
 namespace {
 
-// A designed pipe with the values the profile reads; crown falls at `slope`
-// from the connection level less the drop.
-PipeResult designed(int index, const char* from, const char* to, float length, float groundStart, float groundEnd,
-                    float crownStart, float drop, double slope, float height, float wall) {
-    PipeResult p;
-    p.index = index;
-    p.startNode = from;
-    p.finalNode = to;
-    p.length = length;
-    p.groundStart = groundStart;
-    p.groundEnd = groundEnd;
-    p.crownStart = crownStart;
-    p.drop = drop;
-    p.slope = slope;
-    p.crownEnd = static_cast<float>(crownStart - drop - length * slope);
-    p.section.height = height;
-    p.section.thickness = wall;
-    p.section.text = "D" + std::to_string(static_cast<int>(height * 1000.0f + 0.5f));
-    p.invertStart = crownStart - height;  // listed at the connection level
-    p.invertEnd = p.crownEnd - height;
-    p.coverStart = groundStart - crownStart - wall;
-    p.coverEnd = groundEnd - p.crownEnd - wall;
-    return p;
-}
-
-// A Y: A01-C01 (40 m) and B01-C01 (60 m) join at C01; C01-D01 leaves it
-// with a 0.30 m drop.
-PartResult yPart() {
-    PartResult part;
-    part.mark = 'X';
-    part.designed = true;
-    part.pipes.push_back(designed(1, "A01  ", "C01  ", 40.0f, 20.0f, 19.6f, 18.95f, 0.0f, 0.01, 0.45f, 0.03f));
-    part.pipes.push_back(designed(2, "B01  ", "C01  ", 60.0f, 20.2f, 19.6f, 19.15f, 0.0f, 0.01, 0.60f, 0.047f));
-    part.pipes.push_back(designed(3, "C01  ", "D01  ", 50.0f, 19.6f, 18.0f, 18.55f, 0.30f, 0.005, 0.80f, 0.058f));
-    part.pipes[1].velocityLimit = 1;
-    part.outlets.push_back({3, "D01  ", 0.0f, 0.0});
-    return part;
-}
+using test::yPart;
 
 // Catches: lines not taken from the model's outlets, node names with their
 // blanks, a dropped pipe drawn from the connection level, a manhole that

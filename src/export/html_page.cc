@@ -16,9 +16,17 @@ h3{font-size:15px;margin:18px 0 6px}
 p.note{margin:4px 0;color:#333}
 table{border-collapse:collapse;font-size:12px;margin:4px 0 10px}
 th,td{border:1px solid #8c8c8c;padding:2px 5px}
+table.design{font-size:11px}
+table.design th,table.design td{padding:1px 3px}
+table.design th{white-space:nowrap}
 th{background:#ececec;font-weight:normal;text-align:center;vertical-align:bottom}
 td.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
 td.t{text-align:left;white-space:nowrap}
+th.k{text-align:left;vertical-align:top}
+tr.total td{font-weight:bold}
+span.word{color:#555;font-size:11px}
+nav ul{list-style:none;padding:0;margin:6px 0 0}
+nav li{display:inline-block;margin-right:14px}
 .wide{overflow-x:auto;max-width:100%}
 .failed{border:2px solid #a61b1b;color:#a61b1b;padding:6px 10px;margin:8px 0}
 figure.sheet{margin:14px 0}
@@ -27,6 +35,7 @@ figure.sheet svg{display:block;width:100%;height:auto;border:1px solid #bdbdbd}
 @media print{
 body{margin:0;font-size:10pt}
 .wide{overflow:visible}
+table.design{font-size:7.5pt}
 thead{display:table-header-group}
 tr{break-inside:avoid}
 figure.sheet{margin:0;break-before:page;break-inside:avoid}
