@@ -392,6 +392,53 @@ TEST(SwmmExport, DesignedPartFromTheResultsModel) {
     EXPECT_GT(e.part.results.read(3).DROP, 0.1f);  // the case this test is for
 }
 
+// Catches model files that overwrite one another (repeated or case-folded
+// part marks), a mark that reaches outside the folder, an old model left
+// beside the new ones for a failed part, or a missing storm file.
+TEST(SwmmExport, ModelFilesOfARun) {
+    EnginePart e;
+    RunResults run;
+    run.inputFile = "NET.DAT";
+    run.params = e.part.P;
+    const char marks[] = {'A', 'a', '/', 'B', 'A'};
+    for (std::size_t i = 0; i < std::size(marks); ++i) {
+        PartResult p = e.result;
+        p.number = static_cast<std::int32_t>(i + 1);
+        p.mark = marks[i];
+        p.designed = marks[i] != 'B';
+        run.parts.push_back(p);
+    }
+    test::TempDir dir;
+    const auto folder = dir / "models";
+    std::filesystem::create_directories(folder);
+    test::writeFile(folder / "NET_B.inp", "old");
+    test::writeFile(folder / "NET_B_storm.inp", "old");
+    const ModelFiles files = writeModels(run, folder, "NET", true);
+    const std::vector<std::string> names = {"NET_A.inp",       "NET_A_storm.inp",   "NET_a-2.inp", "NET_a-2_storm.inp",
+                                            "NET_%2F.inp",     "NET_%2F_storm.inp", "NET_A-5.inp", "NET_A-5_storm.inp"};
+    ASSERT_EQ(files.written.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(files.written[i], folder / names[i]);
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / names[i])) << names[i];
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "NET_B.inp"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "NET_B_storm.inp"));
+    EXPECT_EQ(files.notes, std::vector<std::string>{"part B was not designed: no SWMM model"});
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, names.size());  // no temporary files left
+    EXPECT_NE(test::readFile(folder / "NET_A_storm.inp").find("[RAINGAGES]"), std::string::npos);
+
+    // Without the storm, an old storm model of a designed part goes too.
+    writeModels(run, folder, "NET", false);
+    EXPECT_FALSE(std::filesystem::exists(folder / "NET_A_storm.inp"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "NET_A.inp"));
+
+    // A folder that is a file: an error naming it.
+    test::writeFile(dir / "plain", "x");
+    EXPECT_THROW(writeModels(run, dir / "plain", "NET", false), std::runtime_error);
+}
+
 // Catches an engine-designed part that SWMM does not confirm: every conduit
 // at the design's Q1/QCAP, no surcharge.
 TEST(SwmmRun, EngineDesignedPartCarriesItsDesignFlows) {
