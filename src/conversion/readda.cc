@@ -31,6 +31,7 @@ constexpr std::string_view kFileEndRecord = "ENDFL";
 constexpr char kBlank = ' ';
 constexpr char kTab = '\t';
 constexpr char kContinuationMark = '-';
+constexpr char kControlMark = 'B';  // column 53 of a record that carries control fields
 constexpr std::string_view kPartWord = "PART";
 constexpr std::string_view kControlLetters = "HLVSOTDBC";  // fields 8 to 16 in this order
 
@@ -38,10 +39,7 @@ constexpr std::string_view kControlLetters = "HLVSOTDBC";  // fields 8 to 16 in 
 constexpr std::array<std::int16_t, kFieldCount + 1> IEND = {0,  5,  10, 18, 26, 33,  40,  52,  58,
                                                              64, 74, 84, 92, 100, 106, 114, 120};
 
-const Format kLineFormat("(100A1)");
 const Format kPartMarkFormat("(A1)");
-const Format kShortFormat("(52A1)");
-const Format kLongFormat("(52A1,1HB,68A1)");
 const Format kPartEndFormat("(5HENDPT)");
 const Format kFileEndFormat("(5HENDFL)");
 
@@ -60,8 +58,6 @@ class Conversion {
 public:
     Conversion(TextReader& input, const std::string& convertedPath, Console& console)
         : input_(input), console_(console), out_(convertedPath) {
-        cline_.assign(static_cast<std::size_t>(kLineColumns), std::string(1, kBlank));
-        for (std::size_t i = 0; i < cline_.size(); ++i) lineItems_.push_back(InItem::chars(cline_[i], 1));
         clearRecord();
     }
 
@@ -95,9 +91,8 @@ private:
     TextReader& input_;
     Console& console_;
     TextWriter out_;  // unit 2: the converted work file while it is written
-    std::vector<std::string> cline_;  // the 100 one-character items of "(100A1)"
-    std::vector<InItem> lineItems_;
     std::string CREC;
+    std::string record_;  // the converted record being written
     char PMARK = kBlank;
     std::int16_t NPSEEN = 0;
 
@@ -109,18 +104,17 @@ private:
     };
     std::map<std::string, TypedName> nodeNames_;
 
-    // Reads the next input line; nothing at the end of the file.
+    // Reads the next input line as "(100A1)" reads it: its first 100
+    // columns, blanks beyond its end; nothing at the end of the file.
     std::optional<InputLine> readLine() {
-        const ReadResult r = readFormatted(input_, kLineFormat, lineItems_);
-        if (r.status == ReadStatus::EndOfFile) return std::nullopt;
+        const std::optional<std::string_view> raw = input_.nextRecord();
+        if (!raw) return std::nullopt;
         InputLine line;
         line.lineNumber = input_.recordNumber();
-        for (const std::string& c : cline_) line.CLINE += c;
-        // The whole line again, for the columns beyond 100.
-        input_.backspace();
-        const std::string_view raw = input_.nextRecord().value_or(std::string_view{});
-        if (raw.size() > static_cast<std::size_t>(kLineColumns))
-            line.overflows = raw.substr(kLineColumns).find_first_not_of(" \t") != std::string_view::npos;
+        line.CLINE.assign(raw->substr(0, kLineColumns));
+        line.CLINE.resize(kLineColumns, kBlank);
+        if (raw->size() > static_cast<std::size_t>(kLineColumns))
+            line.overflows = raw->substr(kLineColumns).find_first_not_of(" \t") != std::string_view::npos;
         return line;
     }
 
@@ -240,17 +234,16 @@ private:
         throw RunStop(std::move(records), 0);
     }
 
-    // Short record (fields 1 to 7) unless a control field was given.
+    // Short record (fields 1 to 7) unless a control field was given: CREC
+    // positions 1-52, or positions 1-52, the mark "B" and positions 53-120.
     void writeRecord(int KF) {
-        std::vector<OutItem> items;
-        for (int p = 1; p <= kShortRecordColumns; ++p) items.emplace_back(std::string_view(&CREC[static_cast<std::size_t>(p)], 1));
+        const std::string_view positions(CREC);
+        record_.assign(positions.substr(1, kShortRecordColumns));
         if (KF > kFirstControlField) {
-            for (int p = kShortRecordColumns + 1; p <= kShortRecordColumns + kControlColumns; ++p)
-                items.emplace_back(std::string_view(&CREC[static_cast<std::size_t>(p)], 1));
-            out_.write(kLongFormat, items);
-        } else {
-            out_.write(kShortFormat, items);
+            record_ += kControlMark;
+            record_.append(positions.substr(kShortRecordColumns + 1, kControlColumns));
         }
+        out_.writeRecord(record_);
     }
 
     [[noreturn]] void undefinedControlSign(char letter) {

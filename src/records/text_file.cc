@@ -111,6 +111,12 @@ void TextWriter::writeRecords(const FormattedOutput& output) {
     if (!out_) throw RecordError("Cannot write file " + path_ + ": " + std::strerror(errno));
 }
 
+void TextWriter::writeRecord(std::string_view record) {
+    out_.write(record.data(), static_cast<std::streamsize>(record.size()));
+    out_.write(kRecordEnd.data(), static_cast<std::streamsize>(kRecordEnd.size()));
+    if (!out_) throw RecordError("Cannot write file " + path_ + ": " + std::strerror(errno));
+}
+
 void TextWriter::write(const Format& format, std::initializer_list<OutItem> items) {
     write(format, std::span<const OutItem>(items.begin(), items.size()));
 }

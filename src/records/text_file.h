@@ -66,6 +66,8 @@ public:
     void write(const Format& format, std::initializer_list<OutItem> items);
     void write(const Format& format, std::span<const OutItem> items);
     void writeRecords(const FormattedOutput& output);
+    // One record of bytes already laid out.
+    void writeRecord(std::string_view record);
 
     // Closes the file; keeps it, or deletes it when `keep` is false.
     void close(bool keep = true);
