@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "design/accumulate.h"
 #include "design/design_pass.h"
+#include "design/dry_angle.h"
 #include "diagnostics/errors.h"
 #include "header/header_reader.h"
 #include "hydraulics/section_hydraulics.h"
@@ -265,6 +267,42 @@ TEST(DesignErrors, EachErrorPathHasItsMessage) {
         }
         EXPECT_FALSE(part.results.has(1));  // no result record for the failed pipe
     }
+}
+
+// The dry-angle search against one that evaluates every sine, written from
+// the area formula: catches a kept area term used for another angle than
+// the one it was computed for (a wrong node of the halving tree), which
+// would change the angle and so the part-full velocity.
+TEST(DryAngle, SameAngleAsTheSearchThatEvaluatesEverySine) {
+    const double pi = static_cast<double>(3.14159265358979323846f);
+    auto plain = [&](double D, double AREQ) {
+        double lo = 0.0, hi = 2.0 * pi, theta = 0.0;
+        for (int halving = 0; halving < 200; ++halving) {
+            theta = (hi + lo) / 2.0;
+            const double wet = (D * 0.25 * D) * (pi - (theta - std::sin(theta)) * 0.5);
+            if (AREQ > wet)
+                hi = theta;
+            else if (wet > AREQ)
+                lo = theta;
+            if (std::fabs(AREQ - wet) <= static_cast<double>(1.0e-6f)) break;
+        }
+        return theta;
+    };
+    const double diameters[] = {0.30, 0.45, 0.80, 1.50, 3.00};
+    std::mt19937_64 rng(11u);
+    std::uniform_real_distribution<double> fill(0.0, 1.0);
+    // Twice over the same areas: the second round finds the terms kept by the first.
+    for (int round = 0; round < 2; ++round) {
+        std::mt19937_64 again = rng;
+        for (int i = 0; i < 20000; ++i) {
+            const double D = static_cast<double>(static_cast<float>(diameters[i % 5]));
+            const double full = D * D * pi / 4.0;
+            const double AREQ = full * fill(again);
+            ASSERT_EQ(dryAngle(D, AREQ), plain(D, AREQ)) << "D " << D << " AREQ " << AREQ;
+        }
+    }
+    EXPECT_EQ(dryAngle(1.0, 0.0), plain(1.0, 0.0));            // dry: the angle runs up to 2 pi
+    EXPECT_EQ(dryAngle(1.0, pi / 4.0), plain(1.0, pi / 4.0));  // full
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "design/accumulate.h"
+#include "design/dry_angle.h"
 #include "diagnostics/errors.h"
 #include "diagnostics/message_table.h"
 #include "hydraulics/section_hydraulics.h"
@@ -435,18 +436,7 @@ private:
                 const double N = S.NBAR[st.ISZ];
                 PWET = N * (D + 2.0 * (st.AREQ / N) / D);
             } else {
-                double THLO = 0.0;
-                double THHI = 2.0 * kPi;
-                double THETA = 0.0;
-                for (int halving = 0; halving < kMaxDryAngleHalvings; ++halving) {
-                    THETA = (THHI + THLO) / 2.0;
-                    const double AWET = (D * 0.25 * D) * (kPi - (THETA - std::sin(THETA)) * 0.5);
-                    if (st.AREQ > AWET)
-                        THHI = THETA;
-                    else if (AWET > st.AREQ)
-                        THLO = THETA;
-                    if (std::fabs(st.AREQ - AWET) <= kDryAngleTolerance) break;
-                }
+                const double THETA = dryAngle(D, st.AREQ);
                 PWET = (2.0 * kPi - THETA) * D / 2.0;
             }
             const float RPART = stored(st.AREQ / PWET);

@@ -1,0 +1,18 @@
+// The dry angle of a part-full circular section: the central angle (rad)
+// subtended by the dry part of the section when the flow area is AREQ.
+#pragma once
+
+namespace talm {
+
+// THETA by bisection between 0 and 2 pi: the wet area of diameter D (m) at
+// angle THETA is (D 0.25 D)(pi - (THETA - sin THETA) 0.5); the search halves
+// until the area is within the tolerance of AREQ (m2), at most the bound of
+// halvings, and returns the last angle tried.
+//
+// The angles tried depend only on the path of halvings taken, so the area
+// term of each angle near the top of the halving tree is computed once per
+// thread and kept: the same angles and areas, and so the same THETA, as a
+// search that evaluates every sine.
+double dryAngle(double D, double AREQ);
+
+}  // namespace talm
