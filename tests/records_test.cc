@@ -507,5 +507,40 @@ TEST(Records, FInputAgreesWithStrtod) {
     }
 }
 
+// Flushes of the console: a prompt left unshown while the console waits for
+// its answer, or a flush for every progress line where nobody watches them.
+TEST(Records, ConsoleFlushesBeforeWaitingAndPerRecordOnlyWhenAsked) {
+    struct CountingBuffer : std::stringbuf {
+        int syncs = 0;
+        int sync() override {
+            ++syncs;
+            return std::stringbuf::sync();
+        }
+    };
+    const Format progress("(1H+,'  Pipe Line  =   ',A5,' - ',A5)");
+    for (const bool eachRecord : {false, true}) {
+        SCOPED_TRACE(eachRecord ? "flush each record" : "buffered");
+        CountingBuffer shown;
+        std::ostream out(&shown);
+        std::istringstream in("NET.DAT\n");
+        Console console(in, out, eachRecord);
+        for (int pipe = 0; pipe < 3; ++pipe) console.write(progress, {std::string_view("A0001"), std::string_view("A0002")});
+        EXPECT_EQ(shown.syncs, eachRecord ? 3 : 0);
+        console.write(Format("(A\\)"), {std::string_view(" INPUT FILE NAME = ")});
+        const int beforeAnswer = shown.syncs;
+        EXPECT_EQ(console.readLine(), std::optional<std::string>("NET.DAT"));
+        EXPECT_EQ(shown.syncs - beforeAnswer, 1) << "the prompt is flushed before the answer is read";
+        EXPECT_EQ(shown.str(), "\r  Pipe Line  =   A0001 - A0002\r  Pipe Line  =   A0001 - A0002\r  Pipe Line  =   A0001 - A0002"
+                               "\nINPUT FILE NAME = ");
+    }
+    // Any stream but the program's standard output is flushed record by record.
+    CountingBuffer shown;
+    std::ostream out(&shown);
+    std::istringstream in;
+    Console console(in, out);
+    console.write(progress, {std::string_view("A0001"), std::string_view("A0002")});
+    EXPECT_EQ(shown.syncs, 1);
+}
+
 }  // namespace
 }  // namespace talm

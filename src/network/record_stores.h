@@ -15,7 +15,7 @@ class DirectRecordFile : public RecordStore<Record> {
 public:
     explicit DirectRecordFile(std::string path) : file_(std::move(path), Record::kLength) {}
     void write(int n, const Record& record) override { file_.write(n, record.pack()); }
-    Record read(int n) override { return Record::unpack(file_.read(n)); }
+    Record read(int n) override { return Record::unpack(file_.read(n)); }  // from memory
     void close(bool keep) { file_.close(keep); }
     DirectFile& file() { return file_; }
 

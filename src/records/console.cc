@@ -1,5 +1,8 @@
 #include "records/console.h"
 
+#include <unistd.h>
+
+#include <iostream>
 #include <istream>
 #include <ostream>
 
@@ -9,6 +12,9 @@ namespace {
 constexpr std::size_t kListLineColumns = 80;
 constexpr int kListIntegerWidth = 12;
 }  // namespace
+
+Console::Console(std::istream& in, std::ostream& out)
+    : Console(in, out, &out != &std::cout || isatty(STDOUT_FILENO) == 1) {}
 
 void Console::writeRecord(std::string_view record) {
     char control = record.empty() ? ' ' : record.front();

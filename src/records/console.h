@@ -25,10 +25,12 @@ constexpr char kBell = '\a';  // code 7: sounds the bell
 
 class Console {
 public:
-    // `flushEachRecord`: every record is shown at once (a terminal, where
-    // the progress lines are watched); otherwise the output is flushed only
-    // before the console waits for input and at the stop.
-    Console(std::istream& in, std::ostream& out, bool flushEachRecord = true)
+    // Every record is shown at once, except on a standard output that is
+    // not a terminal (a file or a pipe): there the output is flushed only
+    // before the console waits for input and at the stop, not once per
+    // progress line.
+    Console(std::istream& in, std::ostream& out);
+    Console(std::istream& in, std::ostream& out, bool flushEachRecord)
         : in_(in), out_(out), flushEachRecord_(flushEachRecord) {}
 
     // One record: its first character is the carriage control.
