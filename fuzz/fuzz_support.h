@@ -30,8 +30,9 @@ private:
     std::filesystem::path before_;
 };
 
-// True when `text` holds "NaN" or "Inf" (how a value that is no number
-// would show in a listing).
+// True when a record of the listing `text` shows "NaN" or "Inf" among its
+// numbers (from column 34 on: the road and node names before it are text
+// and may hold anything).
 bool showsNoNumber(std::string_view text);
 
 }  // namespace talm::fuzz
