@@ -20,7 +20,7 @@ TEST(ProfileSource, YPartGivesTheLongerArmFirstWithLevelsAsLaid) {
     ASSERT_EQ(profiles.size(), 2u);
     EXPECT_EQ(profiles[0].line.pipes, (std::vector<int>{1, 2}));
     EXPECT_EQ(profiles[1].line.pipes, (std::vector<int>{0}));
-    EXPECT_EQ(profiles[0].input.title, "종단면도  PART X - 1/2  (B01 → D01)");
+    EXPECT_EQ(profiles[0].input.title, "종단면도  PART X  노선 1/2  B01 → D01");
 
     const ProfilePipe& out = profiles[0].input.pipes[1];
     EXPECT_EQ(out.startNode, "C01");

@@ -464,7 +464,7 @@ private:
 
     void header() {
         std::string title = title_;
-        if (s_.sheets > 1) title += "  (" + std::to_string(s_.number) + "/" + std::to_string(s_.sheets) + ")";
+        if (s_.sheets > 1) title += "  —  도면 " + std::to_string(s_.number) + "/" + std::to_string(s_.sheets);
         text(TextRole::Title, title, {kMargin, 11.0}, kTitleSize, Anchor::Start);
         const std::string scales = "축척  수평 1:" + decimalText(s_.horizontalScale, 0) + "  수직 1:" + denominator(s_.verticalScale);
         const Point scaleAt{kMargin, 19.5};

@@ -83,9 +83,8 @@ std::vector<PartProfile> partProfiles(const PartResult& part, double minimumCove
         profile.input.manholeBottom.push_back(lowest[head.startNode]);
         for (const int k : on) profile.input.manholeBottom.push_back(lowest[part.pipes[static_cast<std::size_t>(k)].finalNode]);
         profile.input.minimumCover = minimumCover;
-        profile.input.title = "종단면도  PART " + cp949ToUtf8(std::string(1, part.mark)) + " - " + std::to_string(n + 1) + "/" +
-                              std::to_string(lines.size()) + "  (" + shownNode(head.startNode) + " → " +
-                              shownNode(last.finalNode) + ")";
+        profile.input.title = "종단면도  PART " + cp949ToUtf8(std::string(1, part.mark)) + "  노선 " + std::to_string(n + 1) + "/" +
+                              std::to_string(lines.size()) + "  " + shownNode(head.startNode) + " → " + shownNode(last.finalNode);
         profiles.push_back(std::move(profile));
     }
     return profiles;
