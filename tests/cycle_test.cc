@@ -368,7 +368,8 @@ const std::string kContinuePrompt = "\n Next Part Continue... (Y/N) ? ";
 // Catches: the report incomplete (bell, message line, explanation, prompt);
 // an answer other than one beginning with a capital Y going on, or Y not going
 // on with the next part; the failed part leaving listing lines or a summary
-// block; a stop exiting with 0 or removing the work files of the failed part.
+// block; a stop leaving empty files or removing the work files of the failed
+// part; a run with a failed part exiting with 0 even where it went on.
 TEST(Cycle, FailedPartThenAnswer) {
     struct Row {
         const char* answer;
@@ -385,7 +386,7 @@ TEST(Cycle, FailedPartThenAnswer) {
         EXPECT_EQ(c.find("Writing  Part A"), std::string::npos) << c;
         EXPECT_TRUE(c.ends_with(kStop)) << c;
         if (row.goesOn) {
-            EXPECT_EQ(r.result.status, 0) << c;
+            EXPECT_EQ(r.result.status, 65) << c;  // a part failed, although the run went on
             EXPECT_NE(c.find("\n  Part B Reading ....", report), std::string::npos) << c;
             EXPECT_NE(c.find("\n  Writing  Part B ...", report), std::string::npos) << c;
             const std::vector<Page> p = pages(r.listing);
@@ -397,11 +398,12 @@ TEST(Cycle, FailedPartThenAnswer) {
             EXPECT_EQ(s[0].total, pad(22, "30.00"));
             for (const std::string& name : kWorkFiles) EXPECT_FALSE(fs::exists(r.dir / name)) << name;
         } else {
-            EXPECT_NE(r.result.status, 0);
+            EXPECT_EQ(r.result.status, 65);
             EXPECT_TRUE(c.ends_with(errorReport() + kContinuePrompt + kStop)) << c;
             EXPECT_EQ(c.find("Part B"), std::string::npos) << c;
-            EXPECT_TRUE(r.listing.empty());
-            EXPECT_TRUE(r.summary.empty());
+            // Nothing was listed: no empty listing or summary is left.
+            EXPECT_FALSE(fs::exists(r.dir / "NET.OUT"));
+            EXPECT_FALSE(fs::exists(r.dir / "NET.SRT"));
             for (const std::string& name : kWorkFiles) EXPECT_TRUE(fs::exists(r.dir / name)) << name;
         }
     }
@@ -449,7 +451,7 @@ TEST(Cycle, FailedPartLeavesNoStateBehind) {
         SCOPED_TRACE(row.stage);
         Outcome r;
         run(r, {}, "PART A\r\n" + row.failing + partB, "Y\n");
-        EXPECT_EQ(r.result.status, 0) << r.result.console;
+        EXPECT_EQ(r.result.status, 65) << r.result.console;
         EXPECT_NE(r.result.console.find(row.message), std::string::npos) << r.result.console;
         EXPECT_EQ(r.listing, alone.listing);
         EXPECT_EQ(r.summary, alone.summary);

@@ -4,8 +4,17 @@
 // these runs do not depend on the design of any pipe.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -216,17 +225,26 @@ TEST(Run, UnreadableHeaderField) {
         << run.console;
 }
 
-// Catches: a listing that could not be written (the device is full when the
-// buffered records reach it at the close) passed off as a normal run.
+// Catches: a listing that could not be written (the file-size limit is
+// reached part way) passed off as a normal run, left cut under its name, or
+// taking the earlier listing and summary with it; its temporary file left.
 TEST(Run, ListingThatCannotBeWrittenIsNoNormalEnd) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device on this system";
     test::TempDir dir;
-    test::writeFile(dir / "DATA.TXT", inputWith());
-    fs::create_symlink("/dev/full", dir / "DATA.OUT");
-    const test::RunResult run = test::runTalm(dir.path(), "DATA.TXT\n");
-    EXPECT_NE(run.status, 0) << run.console;
-    EXPECT_NE(run.console.find("DATA.OUT"), std::string::npos) << run.console;
+    test::writeFile(dir / "DATA.TXT", inputWith({}, "PART A\r\nPART B\r\nPART C\r\nPART D\r\nPART E\r\n"));
+    test::writeFile(dir / "DATA.OUT", "OLD LISTING\r\n");
+    test::writeFile(dir / "DATA.SRT", "OLD SUMMARY\r\n");
+    // Five pages of about 2 KB each against a limit of 4 KB (8 blocks of 512 bytes).
+    const test::RunResult run = test::runTalmCommand(dir.path(), "", "DATA.TXT\n", "ulimit -f 8");
+    EXPECT_EQ(run.status, 74) << run.console;
+    EXPECT_NE(run.console.find("Cannot write file DATA.OUT: File too large"), std::string::npos) << run.console;
     EXPECT_TRUE(run.console.ends_with(kStop)) << run.console;
+    EXPECT_EQ(test::readFile(dir / "DATA.OUT"), "OLD LISTING\r\n");
+    EXPECT_EQ(test::readFile(dir / "DATA.SRT"), "OLD SUMMARY\r\n");
+    // The work files stay after a stop, as after every stop of the dialogue.
+    const std::set<std::string> expected = {"DATA.TXT",   "DATA.OUT",    "DATA.SRT",    "MESSAGE",
+                                            "console.in", "console.out", "console.err", "console.status",
+                                            "$$$.$$$",    "$$2.$$$",     "$$4.$$$"};
+    EXPECT_EQ(filesIn(dir.path()), expected);
 }
 
 // Catches: a missing message file stopping the run or hiding the report, and
@@ -269,6 +287,159 @@ TEST(Run, MessageFileLookup) {
         EXPECT_NE(run.console.find("\n    IN THE CURRENT DIRECTORY"), std::string::npos) << run.console;
         EXPECT_EQ(run.console.find("BESIDE"), std::string::npos) << run.console;
     }
+}
+
+// Every regular file of a folder with its size and a hash of its bytes (a
+// file of more than a megabyte with its size only).
+std::map<std::string, std::string> contentsOf(const fs::path& dir) {
+    constexpr std::uintmax_t kLarge = 1u << 20;
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (!e.is_regular_file() || e.path().filename().string().starts_with("console.")) continue;
+        std::string summary = std::to_string(e.file_size()) + " bytes";
+        if (e.file_size() <= kLarge) summary += ", hash " + std::to_string(std::hash<std::string>{}(test::readFile(e.path())));
+        files[e.path().filename().string()] = summary;
+    }
+    return files;
+}
+
+// Each row: a typed name, the files set up before the run, the exit status
+// and the words of the report. Catches: an input destroyed by its own run
+// (named like the listing, linked to it, named like a work file), a typed
+// control character opening one file and writing another, a named pipe
+// blocking the run or a device or huge file read into memory, a header typo
+// emptying the earlier listing and summary - in short, any file on disk
+// changed by a run that refuses its input, or such a run ending with 0.
+TEST(Run, RefusedInputChangesNothing) {
+    struct Row {
+        const char* what;
+        std::string typed;
+        int status;
+        const char* words;
+    };
+    const std::string good = inputWith();
+    std::string typo = good;
+    const std::string formula = "  formula code             1\r\n";
+    typo.replace(typo.find(formula), formula.size(), "  formula code             X\r\n");
+    const Row rows[] = {
+        {"input named like its listing", "NET.OUT\n", 65, "same file as the listing NET.OUT"},
+        {"input named like the converted work file", "$$$.$$$\n", 65, "same file as a work file"},
+        {"listing a link to the input", "DATA.TXT\n", 65, "same file as the listing DATA.OUT"},
+        {"NUL in the typed name", std::string("N\0.DAT\n", 8), 65, "control character (code 0)"},
+        {"named pipe", "FIFO.DAT\n", 66, "not a regular file"},
+        {"device", "ZERO\n", 66, "not a regular file"},
+        {"file larger than 256 MB", "HUGE.DAT\n", 65, "larger than 256 MB"},
+        {"header typo", "TYPO.DAT\n", 65, "cannot be read as a number"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::TempDir dir;
+        test::writeFile(dir / "NET.OUT", good);
+        test::writeFile(dir / "$$$.$$$", good);
+        test::writeFile(dir / "DATA.TXT", good);
+        fs::create_symlink("DATA.TXT", dir / "DATA.OUT");
+        test::writeFile(dir / "N", good);
+        ASSERT_EQ(mkfifo((dir / "FIFO.DAT").c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", dir / "ZERO");
+        test::writeFile(dir / "HUGE.DAT", good);
+        fs::resize_file(dir / "HUGE.DAT", 300u * 1024u * 1024u);  // sparse: no disk space taken
+        test::writeFile(dir / "TYPO.DAT", typo);
+        for (const char* name : {"N.OUT", "N.SRT", "FIFO.OUT", "ZERO.OUT", "TYPO.OUT", "TYPO.SRT"})
+            test::writeFile(dir / name, std::string("EARLIER ") + name + "\r\n");
+        fs::copy_file(fs::path(TALM_SOURCE_DIR) / "examples" / "MESSAGE", dir / "MESSAGE");
+        const auto before = contentsOf(dir.path());
+        const test::RunResult run = test::runTalm(dir.path(), row.typed);
+        EXPECT_EQ(run.status, row.status) << run.console;
+        EXPECT_NE(run.console.find(row.words), std::string::npos) << run.console;
+        EXPECT_TRUE(run.console.ends_with(kStop)) << run.console;
+        EXPECT_EQ(contentsOf(dir.path()), before);
+    }
+}
+
+// Catches: a typed name longer than 12 characters cut without a word.
+TEST(Run, LongTypedNameIsCutWithAWord) {
+    test::TempDir dir;
+    test::writeFile(dir / "ABCDEFGH.TXT", inputWith());
+    const test::RunResult run = test::runTalm(dir.path(), "ABCDEFGH.TXTXYZ\n");
+    EXPECT_EQ(run.status, 0) << run.console;
+    EXPECT_NE(run.console.find("\n  The name is longer than 12 characters; only \"ABCDEFGH.TXT\" is used."),
+              std::string::npos)
+        << run.console;
+    EXPECT_TRUE(fs::exists(dir / "ABCDEFGH.OUT"));
+}
+
+// Catches: a second dialogue run in a folder where one is in progress
+// writing the same fixed work files instead of stopping with 75; the lock
+// leaving anything behind or outliving its run.
+TEST(Run, SecondDialogueInOneFolderStops) {
+    test::TempDir dir;
+    test::writeFile(dir / "DATA.TXT", inputWith());
+    fs::copy_file(fs::path(TALM_SOURCE_DIR) / "examples" / "MESSAGE", dir / "MESSAGE");
+    // The first run waits at its prompt for as long as its console input stays open.
+    const std::string first = "cd " + test::shellQuoted(dir.path().string()) + " && " +
+                              test::shellQuoted(TALM_EXE) + " > first.out 2>&1";
+    FILE* console = popen(first.c_str(), "w");
+    ASSERT_NE(console, nullptr);
+    const auto atPrompt = [&] {
+        return fs::exists(dir / "first.out") &&
+               test::readFile(dir / "first.out").find("INPUT FILE NAME") != std::string::npos;
+    };
+    for (int i = 0; i < 200 && !atPrompt(); ++i) usleep(50000);
+    ASSERT_TRUE(atPrompt());
+    const test::RunResult second = test::runTalm(dir.path(), "DATA.TXT\n");
+    EXPECT_EQ(second.status, 75) << second.console;
+    EXPECT_NE(second.console.find("Another TALM run is working in this folder"), std::string::npos)
+        << second.console;
+    EXPECT_EQ(second.console.find("INPUT FILE NAME"), std::string::npos) << second.console;
+    EXPECT_FALSE(fs::exists(dir / "DATA.OUT"));
+    std::fputs("DATA.TXT\n", console);
+    EXPECT_EQ(WEXITSTATUS(pclose(console)), 0);
+    EXPECT_TRUE(fs::exists(dir / "DATA.OUT"));
+    // The lock is gone with its run: the next run goes ahead, and nothing of it is left.
+    EXPECT_EQ(test::runTalm(dir.path(), "DATA.TXT\n").status, 0);
+    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"DATA.TXT", "DATA.OUT", "DATA.SRT", "MESSAGE", "first.out",
+                                                           "console.in", "console.out", "console.err"}));
+}
+
+// Catches: a console pipe closed by its reader killing the run by SIGPIPE
+// (no clean stop, earlier files emptied) instead of a write error, exit 74.
+TEST(Run, ClosedConsolePipeIsAWriteError) {
+    test::TempDir dir;
+    test::writeFile(dir / "DATA.TXT", inputWith());
+    test::writeFile(dir / "DATA.OUT", "EARLIER\r\n");
+    test::writeFile(dir / "console.in", "DATA.TXT\n");
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);  // the reader is gone before the first line is written
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, (dir / "console.in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, pipeEnds[1], 1);
+    posix_spawn_file_actions_addopen(&files, 2, (dir / "console.err").c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);  // as a shell would start it, whatever this test process does
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const std::string exe = TALM_EXE;
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    const std::string cwd = fs::current_path().string();
+    fs::current_path(dir.path());
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &files, &attributes, argv, environ);
+    fs::current_path(cwd);
+    close(pipeEnds[1]);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 74);
+    EXPECT_NE(test::readFile(dir / "console.err").find("Cannot write to the console"), std::string::npos);
+    EXPECT_EQ(test::readFile(dir / "DATA.OUT"), "EARLIER\r\n");
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
 }
 
 }  // namespace

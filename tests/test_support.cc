@@ -65,10 +65,42 @@ std::string pad(std::size_t width, const std::string& text) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-RunResult runTalm(const fs::path& dir, const std::string& answers, bool withMessageFile) {
-    if (withMessageFile) fs::copy_file(fs::path(TALM_SOURCE_DIR) / "examples" / "MESSAGE", dir / "MESSAGE",
-                                       fs::copy_options::overwrite_existing);
+namespace {
+
+RunResult runShell(const fs::path& dir, const fs::path& exe, const std::string& arguments, const std::string& answers,
+                   const std::string& setup) {
     writeFile(dir / "console.in", answers);
+    std::string command = "cd " + shellQuoted(dir.string()) + " && ";
+    if (setup.empty()) {
+        command += shellQuoted(exe.string()) + " " + arguments + " < console.in > console.out 2> console.err";
+    } else {
+        command += "{ " + setup + "; " + shellQuoted(exe.string()) + " " + arguments +
+                   " < console.in 2> console.err; echo $? > console.status; } | cat > console.out";
+    }
+    const int raw = std::system(command.c_str());
+    RunResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (!setup.empty()) result.status = std::stoi(readFile(dir / "console.status"));
+    result.console = readFile(dir / "console.out");
+    result.errors = readFile(dir / "console.err");
+    return result;
+}
+
+void copyMessageFile(const fs::path& dir) {
+    fs::copy_file(fs::path(TALM_SOURCE_DIR) / "examples" / "MESSAGE", dir / "MESSAGE",
+                  fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+RunResult runTalm(const fs::path& dir, const std::string& answers, bool withMessageFile) {
+    if (withMessageFile) copyMessageFile(dir);
     // A copy of the program without its message file beside it, so that a
     // missing message file can be tested.
     fs::path exe = TALM_EXE;
@@ -78,13 +110,13 @@ RunResult runTalm(const fs::path& dir, const std::string& answers, bool withMess
         fs::copy_file(exe, bare / "talm", fs::copy_options::overwrite_existing);
         exe = bare / "talm";
     }
-    const std::string command = "cd '" + dir.string() + "' && '" + exe.string() +
-                                "' < console.in > console.out 2> console.err";
-    const int raw = std::system(command.c_str());
-    RunResult result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.console = readFile(dir / "console.out");
-    return result;
+    return runShell(dir, exe, "", answers, "");
+}
+
+RunResult runTalmCommand(const fs::path& dir, const std::string& arguments, const std::string& answers,
+                         const std::string& setup) {
+    copyMessageFile(dir);
+    return runShell(dir, TALM_EXE, arguments, answers, setup);
 }
 
 }  // namespace talm::test

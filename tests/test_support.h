@@ -39,6 +39,7 @@ std::string pad(std::size_t width, const std::string& text);
 struct RunResult {
     int status = -1;          // exit status of the program
     std::string console;      // everything it wrote to standard output
+    std::string errors;       // everything it wrote to standard error
 };
 
 // Runs the built `talm` in `dir` with `answers` as its console input.
@@ -46,6 +47,17 @@ struct RunResult {
 // `withMessageFile` is false (the program then also finds none beside itself
 // only if the build copy is absent; tests that need it missing say so).
 RunResult runTalm(const std::filesystem::path& dir, const std::string& answers, bool withMessageFile = true);
+
+// Runs the built `talm` in `dir` with `arguments` (shell words, quoted by
+// the caller) and `answers` on standard input, the message file copied in.
+// `setup` runs in the same shell first (a ulimit, say); the program's
+// standard output then passes through a pipe, so that limits of the program
+// do not cut what the test reads.
+RunResult runTalmCommand(const std::filesystem::path& dir, const std::string& arguments,
+                         const std::string& answers = "", const std::string& setup = "");
+
+// `text` quoted for the shell.
+std::string shellQuoted(const std::string& text);
 
 
 

@@ -61,7 +61,13 @@ public:
         clearRecord();
     }
 
-    void run() {
+    ConversionResult run() {
+        convert();
+        return std::move(result_);
+    }
+
+private:
+    void convert() {
         // Finding the first part: every line before it is skipped.
         std::optional<InputLine> line;
         while (true) {
@@ -71,23 +77,22 @@ public:
         }
         console_.list({"  Data conversion ...."});
         takeNetworkLine(*line);
-        if (!startPart(line->CLINE)) return partNotFound();
+        if (!startPart(*line)) return partNotFound(line->lineNumber);
 
         while (true) {
             line = readLine();
             if (!line) return finish();
             takeNetworkLine(*line);
             if (isPartLine(line->CLINE)) {
-                out_.write(kPartEndFormat, std::span<const OutItem>{});
+                emit(kPartEndFormat, {}, line->lineNumber);
                 NPSEEN = 1;
-                if (!startPart(line->CLINE)) return partNotFound();
+                if (!startPart(*line)) return partNotFound(line->lineNumber);
                 continue;
             }
             convertPipeLine(line->CLINE, line->lineNumber);
         }
     }
 
-private:
     TextReader& input_;
     Console& console_;
     TextWriter out_;  // unit 2: the converted work file while it is written
@@ -95,6 +100,13 @@ private:
     std::string record_;  // the converted record being written
     char PMARK = kBlank;
     std::int16_t NPSEEN = 0;
+    ConversionResult result_;
+
+    // Writes one record of the converted file, coming from input line `line`.
+    void emit(const Format& format, std::span<const OutItem> items, int line) {
+        out_.write(format, items);
+        result_.inputLine.push_back(line);
+    }
 
     // Node names of the part, as kept (five characters), with the name as
     // typed and its input line: two typed names kept alike would join.
@@ -130,7 +142,7 @@ private:
                                       " has data beyond column 100.";
             addListRecords(records, {std::string_view(where)});
             addListRecords(records, {"    Only columns 1 to 100 are read: shorten the line or split the values."});
-            throw RunStop(std::move(records), 0);
+            throw RunStop(std::move(records), 0).at(line.lineNumber);
         }
     }
 
@@ -138,12 +150,13 @@ private:
 
     // Takes the part mark from columns 5..100 of a part line and writes the
     // part-mark record; false when the line holds no mark.
-    bool startPart(const std::string& line) {
-        const std::size_t at = line.find_first_not_of(kBlank, kPartWord.size());
+    bool startPart(const InputLine& line) {
+        const std::size_t at = line.CLINE.find_first_not_of(kBlank, kPartWord.size());
         if (at == std::string::npos) return false;
-        PMARK = line[at];
+        PMARK = line.CLINE[at];
         nodeNames_.clear();
-        out_.write(kPartMarkFormat, {std::string_view(&PMARK, 1)});
+        const OutItem mark[] = {std::string_view(&PMARK, 1)};
+        emit(kPartMarkFormat, mark, line.lineNumber);
         return true;
     }
 
@@ -187,11 +200,11 @@ private:
             if (KF < kFirstControlField) continue;
             const char letter = CLINE[static_cast<std::size_t>(I - 1)];
             const std::size_t which = kControlLetters.find(letter);
-            if (which == std::string_view::npos) undefinedControlSign(letter);
+            if (which == std::string_view::npos) undefinedControlSign(letter, lineNumber);
             KF = kFirstControlField + static_cast<int>(which);
             ++I;  // the letter is passed over
         }
-        writeRecord(KF);
+        writeRecord(KF, lineNumber);
         clearRecord();
     }
 
@@ -213,30 +226,30 @@ private:
         const std::string kept = CREC.substr(static_cast<std::size_t>(IEND[static_cast<std::size_t>(KF - 1)] + 1),
                                              kNodeColumns);
         if (kept == kPartEndRecord || kept == kFileEndRecord)
-            refuseNode({"    Error !! Line " + std::to_string(lineNumber) + " of " + input_.name() + ": node " +
+            refuseNode(lineNumber, {"    Error !! Line " + std::to_string(lineNumber) + " of " + input_.name() + ": node " +
                             typed + " is read as " + kept + ", the end of a part.",
                         "    Rename the node: no node name may begin with ENDPT or ENDFL."});
         const std::string name = kept.substr(0, kept.find_last_not_of(kBlank) + 1);
         const auto [seen, added] = nodeNames_.try_emplace(name, TypedName{typed, lineNumber});
         if (added || seen->second.typed == typed) return;
-        refuseNode({"    Error !! Nodes " + seen->second.typed + " (line " + std::to_string(seen->second.line) +
+        refuseNode(lineNumber, {"    Error !! Nodes " + seen->second.typed + " (line " + std::to_string(seen->second.line) +
                         ") and " + typed + " (line " + std::to_string(lineNumber) + ") of part " +
                         std::string(1, PMARK) + " of " + input_.name(),
                     "    are both " + name + ": node names keep their first 5 characters only.",
                     "    Rename the nodes so that they differ within their first 5 characters."});
     }
 
-    [[noreturn]] void refuseNode(std::initializer_list<std::string> lines) {
+    [[noreturn]] void refuseNode(int lineNumber, std::initializer_list<std::string> lines) {
         out_.close(true);  // the records converted so far stay on disk
         std::vector<std::string> records;
         addListRecords(records, {std::string_view(&kBell, 1)});
         for (const std::string& line : lines) addListRecords(records, {std::string_view(line)});
-        throw RunStop(std::move(records), 0);
+        throw RunStop(std::move(records), 0).at(lineNumber);
     }
 
     // Short record (fields 1 to 7) unless a control field was given: CREC
     // positions 1-52, or positions 1-52, the mark "B" and positions 53-120.
-    void writeRecord(int KF) {
+    void writeRecord(int KF, int lineNumber) {
         const std::string_view positions(CREC);
         record_.assign(positions.substr(1, kShortRecordColumns));
         if (KF > kFirstControlField) {
@@ -244,25 +257,28 @@ private:
             record_.append(positions.substr(kShortRecordColumns + 1, kControlColumns));
         }
         out_.writeRecord(record_);
+        result_.inputLine.push_back(lineNumber);
     }
 
-    [[noreturn]] void undefinedControlSign(char letter) {
+    [[noreturn]] void undefinedControlSign(char letter, int lineNumber) {
         out_.close(true);  // the records converted so far stay on disk
         std::vector<std::string> records;
         addListRecords(records, {std::string_view(&kBell, 1)});
         addListRecords(records, {"  "});
         addListRecords(records, {kLineControlSign, std::string_view(&letter, 1)});
-        throw RunStop(std::move(records), kMsgControlSign);
+        throw RunStop(std::move(records), kMsgControlSign).at(lineNumber);
     }
 
     // End of the input: the file-end record closes the last part.
     void finish() {
-        out_.write(kFileEndFormat, std::span<const OutItem>{});
+        emit(kFileEndFormat, {}, 0);
         out_.close(true);
     }
 
-    void partNotFound() {
+    // A part line without its mark at `lineNumber` (0: no part line at all).
+    void partNotFound(int lineNumber = 0) {
         if (NPSEEN == 1) {
+            result_.partWithoutMarkLine = lineNumber;
             console_.list({" "});
             console_.list({kLinePartNotFound});
             console_.list({kLineLastPart, std::string_view(&PMARK, 1)});
@@ -272,14 +288,14 @@ private:
         std::vector<std::string> records;
         addListRecords(records, {" "});
         addListRecords(records, {kLinePartNotFound});
-        throw RunStop(std::move(records), 0);
+        throw RunStop(std::move(records), 0).at(lineNumber);
     }
 };
 
 }  // namespace
 
-void READDA(TextReader& input, const std::string& convertedPath, Console& console) {
-    Conversion(input, convertedPath, console).run();
+ConversionResult READDA(TextReader& input, const std::string& convertedPath, Console& console) {
+    return Conversion(input, convertedPath, console).run();
 }
 
 }  // namespace talm

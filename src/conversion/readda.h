@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "records/console.h"
 #include "records/text_file.h"
@@ -17,6 +18,14 @@ namespace talm {
 // far stays on disk in both of these cases).
 // Tabs in network lines count as blanks. A later part line without a mark
 // ends the conversion there: the file then ends with "ENDPT" and "ENDFL".
-void READDA(TextReader& input, const std::string& convertedPath, Console& console);
+// The stops name the input line at fault (RunStop::record).
+struct ConversionResult {
+    // inputLine[r - 1]: the line of the input file that record r of the
+    // converted file comes from (0 for the closing "ENDFL" of the file's end).
+    std::vector<int> inputLine;
+    // The later part line without a mark ("Part not find"); 0 when none.
+    int partWithoutMarkLine = 0;
+};
+ConversionResult READDA(TextReader& input, const std::string& convertedPath, Console& console);
 
 }  // namespace talm

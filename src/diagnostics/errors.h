@@ -34,10 +34,20 @@ public:
     int message() const { return message_; }
     const std::vector<std::string>& unexplained() const { return unexplained_; }
 
+    // The record at fault in the file the stage was reading: a line of the
+    // input file for the header and the conversion, a record of the converted
+    // file for the part reading; 0 when no one record is at fault.
+    RunStop& at(int record) {
+        record_ = record;
+        return *this;
+    }
+    int record() const { return record_; }
+
 private:
     std::vector<std::string> records_;
     int message_;
     std::vector<std::string> unexplained_;
+    int record_ = 0;
 };
 
 // An immediate stop shown as a bell line and then each of `lines` as a

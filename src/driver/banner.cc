@@ -9,7 +9,6 @@ namespace talm {
 
 namespace {
 
-constexpr const char* kVersion = "1.0.0";
 constexpr std::size_t kBoxWidth = 44;  // inner width of the author box
 
 // Five empty lines and the 13-line logo block at record column 15.
@@ -40,7 +39,8 @@ const Format kTitle("(/,79X,/,30X,'P R O G R A M    T A L M',A,/,/,25X,A,/,3(20X
 void START(Console& console) {
     console.list({std::string_view("                                        ")});
     console.list({"  Storm Sewage Treatment Program "});
-    const std::string build = std::string("  TALM ") + kVersion + ", built " + __DATE__ + " with g++ " + __VERSION__;
+    // The same text for every build of one version, whatever compiler or day built it.
+    const std::string build = std::string("  TALM ") + kTalmVersion + ", storm-water sewer design by the rational method";
     console.list({std::string_view(build)});
     console.list({"  Written by the TALM development team"});
 }
@@ -52,7 +52,7 @@ void HEADER(Console& console) {
 
     const std::string korean = toCp949("우  수  수  리  계  산  PROGRAM");
     const std::string rule = "+" + std::string(kBoxWidth, '-') + "+";
-    std::string author = std::string("  TALM ") + kVersion + "  -  TALM development team";
+    std::string author = std::string("  TALM ") + kTalmVersion + "  -  TALM development team";
     author.resize(kBoxWidth, ' ');
     author = "|" + author + "|";
     console.write(kTitle, {std::string_view("   (Storm Sewer Design)"), std::string_view(korean), std::string_view(rule),

@@ -5,6 +5,9 @@
 
 namespace talm {
 
+// The program's version, from the project's version number.
+inline constexpr const char* kTalmVersion = TALM_VERSION;
+
 // START: the four start lines.
 void START(Console& console);
 

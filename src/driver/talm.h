@@ -4,20 +4,13 @@
 
 #include <iosfwd>
 #include <string>
-#include <vector>
+
+#include "driver/run_options.h"
 
 namespace talm {
 
-struct RunOptions {
-    // Where the message file is looked for, in order.
-    std::vector<std::string> messageFileCandidates = {"MESSAGE"};
-};
-
-// Exit status of a run.
-constexpr int kExitNormal = 0;
-constexpr int kExitStopped = 1;  // any stop on an error
-
-// TALM: one whole run with the console on `in` and `out`; returns the exit status.
+// TALM: one whole run with the console on `in` and `out`; returns the exit
+// status (kExit...).
 int TALM(std::istream& in, std::ostream& out, const RunOptions& options);
 
 // Length of the base name: positions 1..8 of the 12-character FNAME up to

@@ -35,7 +35,8 @@ public:
         for (std::string& r : Console::listRecords(items)) records_.push_back(std::move(r));
         return *this;
     }
-    [[noreturn]] void stop(int message) { throw RunStop(std::move(records_), message); }
+    // `record`: the converted record at fault, 0 for none.
+    [[noreturn]] void stop(int message, int record = 0) { throw RunStop(std::move(records_), message).at(record); }
 
 private:
     std::vector<std::string> records_;
@@ -67,6 +68,7 @@ public:
         }
         PART = mark[0];
         part_ = PART;
+        markRecord_ = in_.recordNumber();
         console_.list({"  Part ", one(PART), " Reading ...."});
         readPipes(NPIPE, MORE);
         buildTree(NPIPE);
@@ -81,6 +83,9 @@ private:
     Console& console_;
     float CDEF_;
     char part_ = ' ';
+    int markRecord_ = 0;  // record of the part mark; pipe n is record markRecord_ + n
+
+    int recordOfPipe(std::int32_t n) const { return markRecord_ + n; }
 
     std::string partText() const { return std::string(1, part_); }
 
@@ -113,11 +118,14 @@ private:
                           std::string_view(std::to_string(kMaxPipes)), " pipes."})
                     .add({"    Split the part into parts of at most ", std::string_view(std::to_string(kMaxPipes)),
                           " pipes."})
-                    .stop(0);
+                    .stop(0, recordOfPipe(n));
             }
 
             if (r.STNUM == kBlankNode) {
-                if (n == 1) StopRecords().add({kLineStartNotFound, std::string_view(r.FNNUM)}).stop(kMsgStartNotFound);
+                if (n == 1)
+                    StopRecords()
+                        .add({kLineStartNotFound, std::string_view(r.FNNUM)})
+                        .stop(kMsgStartNotFound, recordOfPipe(n));
                 r.STNUM = pipes_.FNNUM[n - 1];
                 r.GLST = pipes_.GLFN[n - 1];
             }
@@ -147,22 +155,26 @@ private:
             pipes_.CAREA[n] = static_cast<float>(static_cast<double>(pipes_.AREA[n]) * coefficient);
 
             if (c.HCTL != 0.0f && c.LCTL != 0.0f)
-                StopRecords().add({kLineControlInvalid, std::string_view(pipes_.FNNUM[n])}).stop(kMsgControlSign);
+                StopRecords()
+                    .add({kLineControlInvalid, std::string_view(pipes_.FNNUM[n])})
+                    .stop(kMsgControlSign, recordOfPipe(n));
             if (c.DCTL != 0.0f && c.BCTL != 0.0f)
-                StopRecords().add({kLineControlInvalid, std::string_view(pipes_.FNNUM[n])}).stop(kMsgControlDB);
+                StopRecords()
+                    .add({kLineControlInvalid, std::string_view(pipes_.FNNUM[n])})
+                    .stop(kMsgControlDB, recordOfPipe(n));
             if (!(pipes_.PLEN[n] > 0.0f)) {
                 StopRecords()
                     .add({"    Error !! Pipe length is not positive ", std::string_view(pipes_.STNUM[n]), " - ",
                           std::string_view(pipes_.FNNUM[n])})
                     .add({"    Give the length in m, with a decimal point (columns 19-26)."})
-                    .stop(0);
+                    .stop(0, recordOfPipe(n));
             }
             if (c.SCTL < 0.0) {
                 StopRecords()
                     .add({"    Error !! Controll S is below zero ", std::string_view(pipes_.STNUM[n]), " - ",
                           std::string_view(pipes_.FNNUM[n])})
                     .add({"    Give the slope S as a positive fraction, or leave it out."})
-                    .stop(0);
+                    .stop(0, recordOfPipe(n));
             }
 
             // Areas and times below zero would be designed as negative flows, or
@@ -202,7 +214,7 @@ private:
         in_.read(kNodesFormat, {InItem::chars(STNUM, kNodeLength), InItem::chars(FNNUM, kNodeLength)});
         StopRecords()
             .add({kLineDataMissing, std::string_view(STNUM), " - ", std::string_view(FNNUM)})
-            .stop(kMsgDataMissing);
+            .stop(kMsgDataMissing, in_.recordNumber());
     }
 
     // Pipes by node: the pipes whose final (or start) node is a given node,
@@ -250,7 +262,7 @@ private:
                 StopRecords()
                     .add({"  ", kLineStartEqualsFinal})
                     .add({"  ", std::string_view(S), " = ", std::string_view(S)})
-                    .stop(kMsgStartEqualsFinal);
+                    .stop(kMsgStartEqualsFinal, recordOfPipe(K));
             }
             const std::vector<std::int32_t>& sameStart = startingAt.at(S);
             const auto next = std::upper_bound(sameStart.begin(), sameStart.end(), K);
@@ -260,7 +272,7 @@ private:
                     .add({"  ", kLineStartDouble})
                     .add({"  ", std::string_view(S), " - ", std::string_view(pipes_.FNNUM[K]), "   ",
                           std::string_view(pipes_.STNUM[J]), " - ", std::string_view(pipes_.FNNUM[J])})
-                    .stop(kMsgStartDouble);
+                    .stop(kMsgStartDouble, recordOfPipe(J));
             }
             if (pipes_.LINK(2, K) == 0) {
                 ++outlets;
@@ -304,7 +316,7 @@ private:
                       std::string_view(pipes_.FNNUM[K]), " drains to no outlet of part ",
                       std::string_view(partText())})
                 .add({"    (its pipes form a closed loop); correct the node numbers."})
-                .stop(0);
+                .stop(0, recordOfPipe(K));
         }
     }
 };

@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <istream>
 #include <ostream>
+
+#include "records/record_error.h"
 
 namespace talm {
 
@@ -17,6 +21,7 @@ Console::Console(std::istream& in, std::ostream& out)
     : Console(in, out, &out != &std::cout || isatty(STDOUT_FILENO) == 1) {}
 
 void Console::writeRecord(std::string_view record) {
+    if (failed_) return;
     char control = record.empty() ? ' ' : record.front();
     switch (control) {
         case '0': out_ << "\n\n"; break;
@@ -26,6 +31,16 @@ void Console::writeRecord(std::string_view record) {
     }
     if (!record.empty()) out_ << record.substr(1);
     if (flushEachRecord_) out_.flush();
+    checkWritten();
+}
+
+void Console::checkWritten() {
+    if (failed_ || out_) return;
+    // A console that cannot be written (a closed pipe) stops the run once;
+    // what the run still has to say is lost with it.
+    failed_ = true;
+    const std::string reason = std::strerror(errno);
+    throw RecordError("Cannot write to the console: " + reason, RecordFault::Write, kConsoleName, 0, reason);
 }
 
 void Console::write(const Format& format, std::initializer_list<OutItem> items) {
@@ -77,6 +92,7 @@ std::optional<std::string> Console::readLine() {
 }
 
 void Console::showStop() {
+    if (failed_) return;
     out_ << "\nStop - Program terminated.\n";
     out_.flush();
 }

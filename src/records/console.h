@@ -22,6 +22,7 @@
 namespace talm {
 
 constexpr char kBell = '\a';  // code 7: sounds the bell
+inline constexpr const char* kConsoleName = "(console)";  // the console, where a report names a file
 
 class Console {
 public:
@@ -53,11 +54,17 @@ public:
     // The final line of every run.
     void showStop();
 
+    // True once a write to the console has failed: the first failure throws
+    // RecordError, every later write is left out.
+    bool failed() const { return failed_; }
+
 private:
+    void checkWritten();
     std::istream& in_;
     std::ostream& out_;
     bool flushEachRecord_;
     std::string scratch_;  // the records of one formatted write
+    bool failed_ = false;
 };
 
 }  // namespace talm

@@ -97,7 +97,10 @@ DirectFile::DirectFile(std::string path, std::size_t recordLength) : path_(std::
         file_.clear();
         file_.open(path_, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
     }
-    if (!file_) throw RecordError("Cannot open work file " + path_ + ": " + std::strerror(errno));
+    if (!file_) {
+        const std::string reason = std::strerror(errno);
+        throw RecordError("Cannot open work file " + path_ + ": " + reason, RecordFault::Create, path_, 0, reason);
+    }
     open_ = true;
     // A reused file keeps what stands in it beyond the records written now.
     file_.seekg(0, std::ios::end);
@@ -106,7 +109,10 @@ DirectFile::DirectFile(std::string path, std::size_t recordLength) : path_(std::
         image_.resize(static_cast<std::size_t>(size));
         file_.seekg(0);
         file_.read(reinterpret_cast<char*>(image_.data()), static_cast<std::streamsize>(size));
-        if (!file_) throw RecordError("Cannot read work file " + path_ + ": " + std::strerror(errno));
+        if (!file_) {
+            const std::string reason = std::strerror(errno);
+            throw RecordError("Cannot read work file " + path_ + ": " + reason, RecordFault::Read, path_, 0, reason);
+        }
     }
     file_.clear();
 }
@@ -132,7 +138,8 @@ std::span<const std::uint8_t> DirectFile::read(int recordNumber) const {
     if (recordNumber < 1) throw std::logic_error("bad direct-access read");
     const std::size_t start = static_cast<std::size_t>(recordNumber - 1) * length_;
     if (image_.size() < start + length_)
-        throw RecordError("Work file " + path_ + " has no record " + std::to_string(recordNumber));
+        throw RecordError("Work file " + path_ + " has no record " + std::to_string(recordNumber), RecordFault::Read,
+                          path_, 0, "no record " + std::to_string(recordNumber));
     return std::span<const std::uint8_t>(image_.data() + start, length_);
 }
 
@@ -141,7 +148,10 @@ void DirectFile::writeImage() {
     file_.seekp(0);
     file_.write(reinterpret_cast<const char*>(image_.data()), static_cast<std::streamsize>(image_.size()));
     file_.flush();
-    if (!file_) throw RecordError("Cannot write work file " + path_ + ": " + std::strerror(errno));
+    if (!file_) {
+        const std::string reason = std::strerror(errno);
+        throw RecordError("Cannot write work file " + path_ + ": " + reason, RecordFault::Write, path_, 0, reason);
+    }
 }
 
 void DirectFile::close(bool keep) {

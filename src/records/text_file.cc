@@ -56,16 +56,21 @@ TextReader::TextReader(std::string name, std::string_view content) : name_(std::
 TextReader TextReader::open(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw RecordError("Cannot open file " + path + ": " + std::strerror(errno));
+        const std::string reason = std::strerror(errno);
+        throw RecordError("Cannot open file " + path + ": " + reason, RecordFault::Open, path, 0, reason);
     }
     std::string content;
     try {
         content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } catch (const std::ios_base::failure&) {
         // A name that opens but cannot be read, such as a directory.
-        throw RecordError("Cannot read file " + path + ": " + std::strerror(errno));
+        const std::string reason = std::strerror(errno);
+        throw RecordError("Cannot read file " + path + ": " + reason, RecordFault::Open, path, 0, reason);
     }
-    if (in.bad()) throw RecordError("Cannot read file " + path + ": " + std::strerror(errno));
+    if (in.bad()) {
+        const std::string reason = std::strerror(errno);
+        throw RecordError("Cannot read file " + path + ": " + reason, RecordFault::Read, path, 0, reason);
+    }
     return TextReader(path, content);
 }
 
@@ -79,23 +84,26 @@ std::optional<std::string_view> TextReader::nextRecord() {
 }
 
 std::string TextReader::describe(const ReadResult& failure) const {
+    if (failure.status == ReadStatus::EndOfFile) return "File " + name_ + ": " + describePlace(failure);
+    return "File " + name_ + ", line " + std::to_string(failure.line) + ", " + describePlace(failure);
+}
+
+std::string TextReader::describePlace(const ReadResult& failure) {
     if (failure.status == ReadStatus::EndOfFile) {
-        return "File " + name_ + ": end of file reached after line " + std::to_string(failure.line) +
-               "; more lines were expected";
+        return "end of file reached after line " + std::to_string(failure.line) + "; more lines were expected";
     }
-    return "File " + name_ + ", line " + std::to_string(failure.line) + ", columns " +
-           std::to_string(failure.firstColumn) + "-" + std::to_string(failure.lastColumn) + ": \"" + visible(failure.field) +
-           "\" cannot be read as a number";
+    return "columns " + std::to_string(failure.firstColumn) + "-" + std::to_string(failure.lastColumn) + ": \"" +
+           visible(failure.field) + "\" cannot be read as a number";
 }
 
 void TextReader::readOrStop(const Format& format, std::initializer_list<InItem> items) {
     ReadResult r = readFormatted(*this, format, items);
-    if (!r) throw RecordError(describe(r));
+    if (!r) throw RecordError(describe(r), RecordFault::Data, name_, r.line, describePlace(r));
 }
 
 TextWriter::TextWriter(std::string path) : path_(std::move(path)) {
     out_.open(path_, std::ios::binary | std::ios::trunc);
-    if (!out_) throw RecordError("Cannot create file " + path_ + ": " + std::strerror(errno));
+    if (!out_) fail(RecordFault::Create, "Cannot create file ");
     open_ = true;
 }
 
@@ -105,10 +113,16 @@ TextWriter::~TextWriter() {
 
 void TextWriter::writeRecords(const FormattedOutput& output) {
     for (std::size_t i = 0; i < output.records.size(); ++i) {
-        out_ << output.records[i];
+        if (filter_) {
+            std::string record = output.records[i];
+            if (!filter_(record)) continue;
+            out_ << record;
+        } else {
+            out_ << output.records[i];
+        }
         if (!(output.leftOpen && i + 1 == output.records.size())) out_ << kRecordEnd;
     }
-    if (!out_) throw RecordError("Cannot write file " + path_ + ": " + std::strerror(errno));
+    if (!out_) fail(RecordFault::Write, "Cannot write file ");
 }
 
 void TextWriter::writeRecord(std::string_view record) {
@@ -122,11 +136,13 @@ void TextWriter::write(const Format& format, std::initializer_list<OutItem> item
 }
 
 void TextWriter::write(const Format& format, std::span<const OutItem> items) {
+    // Filtered records are handed on one by one.
+    if (filter_) return writeRecords(writeFormatted(format, items));
     // The whole write is formatted into one reused buffer and handed on at once.
     buffer_.clear();
     appendFormatted(format, items, buffer_, kRecordEnd);
     out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    if (!out_) throw RecordError("Cannot write file " + path_ + ": " + std::strerror(errno));
+    if (!out_) fail(RecordFault::Write, "Cannot write file ");
 }
 
 void TextWriter::close(bool keep) {
@@ -134,7 +150,12 @@ void TextWriter::close(bool keep) {
     out_.close();
     open_ = false;
     if (!keep) std::remove(path_.c_str());
-    else if (!out_) throw RecordError("Cannot write file " + path_ + ": " + std::strerror(errno));
+    else if (!out_) fail(RecordFault::Write, "Cannot write file ");
+}
+
+void TextWriter::fail(RecordFault fault, const char* what) const {
+    const std::string reason = std::strerror(errno);
+    throw RecordError(what + path_ + ": " + reason, fault, path_, 0, reason);
 }
 
 }  // namespace talm

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -47,6 +48,8 @@ public:
 
     // The record layer's report text for a failed read.
     std::string describe(const ReadResult& failure) const;
+    // The same without the file and line: the columns and what is wrong.
+    static std::string describePlace(const ReadResult& failure);
 
 private:
     TextReader(std::string name, std::string_view content);
@@ -69,15 +72,22 @@ public:
     // One record of bytes already laid out.
     void writeRecord(std::string_view record);
 
+    // Turns each record into the bytes that are written (the same text in
+    // another encoding, say); returning false leaves the record out.
+    using RecordFilter = std::function<bool(std::string& record)>;
+    void setRecordFilter(RecordFilter filter) { filter_ = std::move(filter); }
+
     // Closes the file; keeps it, or deletes it when `keep` is false.
     void close(bool keep = true);
     const std::string& path() const { return path_; }
 
 private:
+    [[noreturn]] void fail(RecordFault fault, const char* what) const;
     std::string path_;
     std::ofstream out_;
     bool open_ = false;
     std::string buffer_;  // the records of one write
+    RecordFilter filter_;
 };
 
 }  // namespace talm

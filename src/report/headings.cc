@@ -78,6 +78,17 @@ void endPage(TextWriter& listing) {
     writeListDirected(listing, {std::string_view(kPageEnd, sizeof kPageEnd)});
 }
 
+bool withoutPrinterCodes(std::string& record) {
+    const std::string_view pageStart(kPageStart, sizeof kPageStart);
+    const std::string_view pageEnd(kPageEnd, sizeof kPageEnd);
+    // The list-directed records hold a blank, then the sequence.
+    if (record.size() < 1 || record.front() != ' ') return true;
+    const std::string_view rest = std::string_view(record).substr(1);
+    if (rest == pageStart) return false;
+    if (rest == pageEnd) record = std::string(" ") + kFormFeed;
+    return true;
+}
+
 void TITLE(TextWriter& listing, std::int32_t IRPT) {
     listing.write(IRPT == kActualVelocityReport ? kHeadingActualVelocity : kHeadingFullFlow, {});
 }

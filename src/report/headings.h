@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "records/console.h"
 #include "records/text_file.h"
@@ -24,6 +25,11 @@ void NEWPAG(TextWriter& listing, std::int32_t& LINES);
 
 // The printer's page-end sequence FF ESC "s" as a list-directed record.
 void endPage(TextWriter& listing);
+
+// A listing record without the printer's control sequences, for a listing
+// that goes to no such printer: the page-start record is left out (false),
+// the page-end record keeps its form feed; every other record is unchanged.
+bool withoutPrinterCodes(std::string& record);
 
 // TITLE: the six heading records, 307 columns wide for the actual-velocity
 // report (IRPT = 1), 287 columns otherwise.
