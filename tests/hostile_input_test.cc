@@ -8,7 +8,10 @@
 // ends with 0 leaves no work file and its listing holds no NaN or Inf.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,7 +26,8 @@ namespace fs = std::filesystem;
 const std::string kStop = "\nStop - Program terminated.\n";
 const std::string kPrompt = "\nINPUT FILE NAME = ";
 constexpr int kNormal = 0;   // exit status of a normal end
-constexpr int kRefused = 1;  // exit status of a refused input or an abandoned part
+constexpr int kRefused = 65;  // exit status of a refused input or an abandoned part
+constexpr int kNoInput = 66;  // exit status of an input that cannot be opened
 const char* const kWorkFiles[] = {"$$$.$$$", "$$2.$$$", "$$4.$$$"};
 
 // What a file must look like after the run.
@@ -41,6 +45,7 @@ struct Row {
     std::vector<std::string> words;              // key words of the console after the prompt
     std::vector<FileCheck> after;                // files after the run (others of `before` stay the same)
     bool shippedMessages = true;                 // the shipped MESSAGE file in the folder (else none, or one of `before`)
+    std::function<void(const fs::path&)> prepare = {};  // makes what `before` cannot hold (a named pipe, a link)
 };
 
 // One pipe that designs without any limit or control value.
@@ -189,7 +194,7 @@ std::vector<Row> rows() {
          kRefused,
          {"\a\n    Error !! Controll B 9.000 is not in the size table, pipe A1    - A2   ",
           "The message file \"MESSAGE\" was not found"},
-         {{FileCheck::Lacks, "DATA.OUT", "A1"}},
+         {{FileCheck::Absent, "DATA.OUT"}},
          false},
         {"one unreadable line in the message file hides the explanations behind it",
          {{"DATA.TXT", input("PART A\r\nA1-A2 0.50 40.0 20.00 19.80 ROAD D0.65\r\n")},
@@ -197,21 +202,21 @@ std::vector<Row> rows() {
          "DATA.TXT\n",
          kRefused,
          {"\n    THE DIAMETER IS NOT LISTED"},
-         {{FileCheck::Lacks, "DATA.OUT", "A1"}},
+         {{FileCheck::Absent, "DATA.OUT"}},
          false},
         {"a node named ENDFL silently drops every later line, other parts too",
          {{"DATA.TXT", input("PART A\r\nENDFL-A2 0.50 40.0 20.00 19.80 ROAD\r\nPART B\r\n" + kOnePipe)}},
          "DATA.TXT\n",
          kRefused,
          {"Line 72 of DATA.TXT: node ENDFL is read as ENDFL", "Rename the node"},
-         {{FileCheck::Lacks, "DATA.OUT", "A1"}}},
+         {{FileCheck::Absent, "DATA.OUT"}}},
         {"six-character names cut to five join separate lines into one chain",
          {{"DATA.TXT", input("PART A\r\nR00011-R00020 0.50 40.0 20.00 19.80 ROAD\r\n"
                              "R00021-R00030 0.50 40.0 20.00 19.80 ROAD\r\n")}},
          "DATA.TXT\n",
          kRefused,
          {"Nodes R00020 (line 72) and R00021 (line 73) of part A", "are both R0002"},
-         {{FileCheck::Lacks, "DATA.OUT", "R0001"}}},
+         {{FileCheck::Absent, "DATA.OUT"}}},
         {"network values without a decimal point or with an exponent read as something else than typed",
          {{"DATA.TXT", input("PART A\r\nA1-A2 0.50 46 20.00 19.80 ROAD S4e-3\r\n")}},
          "DATA.TXT\n",
@@ -224,38 +229,94 @@ std::vector<Row> rows() {
          "DATA.TXT\n",
          kRefused,
          {"Error !! Area is below zero A1    - A2", "zero or more"},
-         {{FileCheck::Lacks, "DATA.OUT", "A1"}}},
+         {{FileCheck::Absent, "DATA.OUT"}}},
         {"a negative T under the square-root intensity formula designed as NaN",
          {{"DATA.TXT", input("PART A\r\nA1-A2 0.50 40.0 20.00 19.80 ROAD T-3.0\r\n", ishiguro())}},
          "DATA.TXT\n",
          kRefused,
          {"Error !! Controll T is below zero A1    - A2", "zero or more"},
-         {{FileCheck::Lacks, "DATA.OUT", "A1"}}},
+         {{FileCheck::Absent, "DATA.OUT"}}},
         {"an intensity that underflows to zero lists NaN in most columns and ends with 0",
          {{"DATA.TXT", input("PART A\r\n" + kOnePipe, clevelandWithTalbotConstants())}},
          "DATA.TXT\n",
          kRefused,
          {"Error !! Rainfall intensity 0 mm/h is no positive number, pipe A1    - A2"},
-         {{FileCheck::Lacks, "DATA.OUT", "NaN"}, {FileCheck::Lacks, "DATA.OUT", "A1"}}},
+         {{FileCheck::Absent, "DATA.OUT"}}},
         {"a small flow in a large box raised to 89.6 m/s full and 2035 per mille, exit 0 (Manning)",
          {{"DATA.TXT", input("PART A\r\n" + kSmallFlowInLargeBox, largeBox(1))}},
          "DATA.TXT\n",
          kRefused,
          {"Error !! VMIN cannot be reached part-full, pipe A1    - A2",
           "box 2 @ 2.5 x 2.0 m: 0.675 m/s part-full", "steeper slope than 1000 o/oo"},
-         {{FileCheck::Lacks, "DATA.OUT", "A1"}}},
+         {{FileCheck::Absent, "DATA.OUT"}}},
         {"the same under Kutter: no slope for 786733931.900 m/s",
          {{"DATA.TXT", input("PART A\r\n" + kSmallFlowInLargeBox, largeBox(2))}},
          "DATA.TXT\n",
          kRefused,
          {"Error !! VMIN cannot be reached part-full, pipe A1    - A2", "box 2 @ 2.5 x 2.0 m: 0.203 m/s part-full"},
-         {{FileCheck::Lacks, "DATA.OUT", "A1"}}},
+         {{FileCheck::Absent, "DATA.OUT"}}},
         {"Kutter's slope search missing a slope above twice Manning's (small, rough pipe)",
          {{"DATA.TXT", input("PART A\r\nA1-A2 0.05 40.0 20.00 19.99 RD\r\n", roughSmallPipes())}},
          "DATA.TXT\n",
          kNormal,
          {"Writing  Part A"},
          {{FileCheck::Has, "DATA.OUT", "RD           A A1   - A2 "}}},
+        {"an input named like its own listing overwritten by the listing",
+         {{"NET.OUT", input("PART A\r\n" + kOnePipe)}},
+         "NET.OUT\n",
+         kRefused,
+         {"Input file NET.OUT is the same file as the listing NET.OUT"},
+         {{FileCheck::Same, "NET.OUT"}, {FileCheck::Absent, "NET.SRT"}}},
+        {"an input named like the converted work file deleted at the end",
+         {{"$$$.$$$", input("PART A\r\n" + kOnePipe)}},
+         "$$$.$$$\n",
+         kRefused,
+         {"same file as a work file of the run $$$.$$$"},
+         {{FileCheck::Same, "$$$.$$$"}, {FileCheck::Absent, "$$$.OUT"}}},
+        {"a typed name with a NUL opens one file and writes another",
+         {{"N", input("PART A\r\n" + kOnePipe)}, {"N.OUT", "EARLIER\r\n"}},
+         std::string("N\0.DAT\n", 8),
+         kRefused,
+         {"control character (code 0)"},
+         {{FileCheck::Same, "N.OUT"}, {FileCheck::Absent, "N.SRT"}}},
+        {"a header typo empties the earlier listing and summary",
+         {{"DATA.TXT", headerWith("  formula code             1\r\n", "  formula code             X\r\n") +
+                           "PART A\r\n"},
+          {"DATA.OUT", "EARLIER LISTING\r\n"},
+          {"DATA.SRT", "EARLIER SUMMARY\r\n"}},
+         "DATA.TXT\n",
+         kRefused,
+         {"cannot be read as a number"},
+         {{FileCheck::Same, "DATA.OUT"}, {FileCheck::Same, "DATA.SRT"}}},
+        {"a part line without its mark (Part not find) ends with 0 although later parts were not designed",
+         {{"DATA.TXT", input("PART A\r\n" + kOnePipe + "PART\r\nB1-B2 0.50 40.0 20.00 19.80 ROAD\r\n")}},
+         "DATA.TXT\n",
+         kRefused,
+         {"Part not find", "Writing  Part A"},
+         {{FileCheck::Has, "DATA.OUT", "A A1   - A2"}, {FileCheck::Lacks, "DATA.OUT", "B1"}}},
+        {"a failed part answered with Y ends with 0 when the later parts succeed",
+         {{"DATA.TXT", input("PART A\r\nA1-A2 0.30 50.0 20.00 19.40 RD V1.5 S0.01 D0.3\r\nPART B\r\n" +
+                             kOnePipe)}},
+         "DATA.TXT\nY\n",
+         kRefused,
+         {"Controll V S D is Over range", "Writing  Part B"},
+         {{FileCheck::Has, "DATA.OUT", "B A1   - A2"}}},
+        {"a named pipe as input blocks for ever",
+         {},
+         "FIFO.DAT\n",
+         kNoInput,
+         {"Cannot read file FIFO.DAT: it is not a regular file"},
+         {{FileCheck::Absent, "FIFO.OUT"}, {FileCheck::Absent, "FIFO.SRT"}},
+         true,
+         [](const fs::path& dir) { mkfifo((dir / "FIFO.DAT").c_str(), 0600); }},
+        {"a device as input grows memory to gigabytes",
+         {},
+         "ZERO\n",
+         kNoInput,
+         {"Cannot read file ZERO: it is not a regular file"},
+         {{FileCheck::Absent, "ZERO.OUT"}, {FileCheck::Absent, "ZERO.SRT"}},
+         true,
+         [](const fs::path& dir) { fs::create_symlink("/dev/zero", dir / "ZERO"); }},
     };
 }
 
@@ -276,6 +337,7 @@ TEST(HostileInput, EachInputHasItsSoundOutcome) {
         SCOPED_TRACE(row.fault);
         test::TempDir dir;
         for (const auto& [name, bytes] : row.before) test::writeFile(dir / name, bytes);
+        if (row.prepare) row.prepare(dir.path());
         const test::RunResult run = test::runTalm(dir.path(), row.answers, row.shippedMessages);
         const std::map<std::string, std::string> after = filesIn(dir.path());
 

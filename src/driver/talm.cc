@@ -14,7 +14,6 @@
 #include "design/design_pass.h"
 #include "diagnostics/errors.h"
 #include "diagnostics/massg.h"
-#include "diagnostics/message_table.h"
 #include "driver/banner.h"
 #include "driver/folder_lock.h"
 #include "driver/output_file.h"
@@ -92,16 +91,6 @@ std::vector<std::string> consoleLines(const std::string& text) {
         start = nl + 1;
     }
     return lines;
-}
-
-// The immediate stops of a given size that is not in the size table show no
-// message line of their own; in a report that stands alone they need one.
-std::string stopWithoutLine(int message) {
-    switch (message) {
-        case kMsgDiameterNotListed: return "the given diameter D is none of the circular sizes of the size table";
-        case kMsgBoxNotListed: return "the given box B is none of the box products of the size table";
-        default: return "message " + std::to_string(message);
-    }
 }
 
 int statusOf(RecordFault fault) {
@@ -365,7 +354,9 @@ private:
                 if (dialogue()) showRunStop(console_, messagesOrNull(), e);
                 RunError r = errorAt(lineOf(e));
                 addConsoleRecords(r, e.records());
-                if (r.text.empty()) r.text = stopWithoutLine(e.message());
+                // A stop that shows nothing but its explanation has its line for where that cannot be shown.
+                if (r.text.empty()) addConsoleRecords(r, e.unexplained());
+                if (r.text.empty()) r.text = "message " + std::to_string(e.message());
                 addExplanation(r, e.message());
                 report(r);
                 return kExitRefused;
