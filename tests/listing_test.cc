@@ -1,4 +1,5 @@
 #include "report/listing.h"
+#include "results/detail_row.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,7 @@ protected:
     std::string listing(std::int32_t NPIPE, char PART = 'A') {
         const auto path = dir / "T.OUT";
         TextWriter out(path.string());
+        settleDesignedPart(*pipes, NPIPE, results);
         writeListing(out, console, params, sizes, *pipes, NPIPE, PART, results);
         out.close();
         return readFile(path);

@@ -23,6 +23,7 @@
 #include "network_generator.h"
 #include "records/fixed_io.h"
 #include "report/listing.h"
+#include "results/detail_row.h"
 #include "export/csv_export.h"
 #include "export/json_export.h"
 #include "export/trace_text.h"
@@ -244,7 +245,7 @@ TEST(ResultsModel, ExampleShowsTheListingsNumbers) {
         const auto path = dir / "LIST.OUT";
         {
             TextWriter out(path.string());
-            d.pipes->SUMLEN.fill(0.0f);
+            settleDesignedPart(*d.pipes, read.NPIPE, d.results);
             writeListing(out, console, input.P, input.S, *d.pipes, read.NPIPE, read.mark, d.results);
             out.close();
         }
@@ -554,6 +555,7 @@ const ExampleRun& exampleRun() {
             const auto path = dir / "LIST.OUT";
             {
                 TextWriter out(path.string());
+                settleDesignedPart(*d.pipes, read.NPIPE, d.results);
                 writeListing(out, console, input.P, input.S, *d.pipes, read.NPIPE, read.mark, d.results);
                 out.close();
             }
@@ -734,6 +736,7 @@ TEST(Exports, TraceTextOfAnEnlargedPipe) {
     kGoverningCases[0].build(p);  // "capacity": a steep trunk after a small lateral
     TraceRecorder trace;
     p.design(&trace);
+    settleDesignedPart(*p.T, p.NPIPE, p.results);
     const PartResult part = designedPartResult(1, 'A', p.P, p.S, *p.T, p.NPIPE, p.results, p.controls, &trace);
     std::ostringstream out;
     writeTraceText(out, part, p.P, p.S);

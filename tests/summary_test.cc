@@ -8,6 +8,7 @@
 
 #include "network/record_stores.h"
 #include "report/listing.h"
+#include "results/detail_row.h"
 #include "test_support.h"
 
 namespace talm {
@@ -89,6 +90,7 @@ TEST_F(SummaryTest, TwoPipesOnOneSizeGiveOneRow) {
     Console console(keys, screen);
     {
         TextWriter listing((dir / "T.OUT").string());
+        settleDesignedPart(*pipes, 2, results_);
         writeListing(listing, console, DesignParams{}, sizes, *pipes, 2, 'A', results_);
     }
     EXPECT_EQ(summary(), kHeading + pad(14, ".60") + pad(26, "69.12") + "\r\n" + totalLines("69.12"));

@@ -13,6 +13,7 @@
 #include "export/swmm_model.h"
 #include "export/swmm_storm.h"
 #include "hand_part.h"
+#include "results/detail_row.h"
 #include "results/results_builder.h"
 #include "swmm_runner.h"
 #include "test_support.h"
@@ -363,6 +364,7 @@ struct EnginePart {
         slope.SCTL = 0.003;
         part.addPipe("A3", "A4", 0.5f, 70.0f, 19.6f, 19.0f, slope);
         part.design();
+        settleDesignedPart(*part.T, part.NPIPE, part.results);
         result = designedPartResult(1, 'A', part.P, part.S, *part.T, part.NPIPE, part.results, part.controls, nullptr);
     }
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/input_file.h"
+#include "results/results_model.h"
 
 namespace talm {
 
@@ -87,6 +88,14 @@ struct RunOptions {
     bool consoleLines = true;
 
     RunObserver* observer = nullptr;
+
+    // When not null, the run fills it: the header's parameters and size
+    // table, and the results model of every part read, designed or failed,
+    // in input order (for the exports).
+    RunResults* results = nullptr;
+    // Record every design decision into the results model (the trace and
+    // the governing word of each pipe); off, the design records nothing.
+    bool traceDesign = false;
 
     bool dialogue() const { return inputPath.empty(); }
 };

@@ -26,6 +26,9 @@
 #include "report/headings.h"
 #include "report/listing.h"
 #include "report/summary.h"
+#include "results/detail_row.h"
+#include "results/results_builder.h"
+#include "results/trace_recorder.h"
 
 namespace talm {
 
@@ -151,6 +154,11 @@ private:
     ConversionResult conversion_;
     Stage stage_ = Stage::Start;
     RunOutcome outcome_;
+    std::int32_t partNumber_ = 0;  // parts read so far
+    TraceRecorder trace_;          // the decisions of the part, when asked
+
+    DesignTrace* traceOrNull() { return options_.traceDesign ? &trace_ : nullptr; }
+    const TraceRecorder* recordedTrace() const { return options_.traceDesign ? &trace_ : nullptr; }
 
     TextReader* messagesOrNull() { return messages_ ? &*messages_ : nullptr; }
     bool dialogue() const { return options_.dialogue(); }
@@ -194,6 +202,13 @@ private:
             }
             outcome_.stoppedEarly = true;
             return kExitRefused;
+        }
+
+        if (options_.results != nullptr) {
+            options_.results->version = kTalmVersion;
+            options_.results->inputFile = inputName_;
+            options_.results->params = params_;
+            options_.results->sizes = sizes_;
         }
 
         stage_ = Stage::Conversion;
@@ -294,33 +309,41 @@ private:
             stage_ = Stage::PartReading;
             controls_.reset();  // opening a unit that is still open closes it first, keeping the file
             controls_ = std::make_unique<DirectRecordFile<ControlRecord>>(work(kControlFileName));
+            ++partNumber_;
             READF(*input_, *controls_, *pipes_, console_, NPIPE_, PART_, MORE_, params_.CDEF);
-            pipes_->SUMLEN.fill(0.0f);
             console_.list({"  Total data count    ", NPIPE_});
             console_.list({" "});
             if (options_.observer != nullptr) options_.observer->partRead(PART_, NPIPE_);
             results_.reset();
             results_ = std::make_unique<DirectRecordFile<ResultRecord>>(work(kResultFileName));
             stage_ = Stage::Design;
+            if (options_.traceDesign) trace_.clear();
             try {
                 if (options_.observer != nullptr) {
                     CountedResults counted(*results_, *options_.observer, PART_, NPIPE_);
-                    designPart(params_, sizes_, *pipes_, NPIPE_, *controls_, counted, console_, state_);
+                    designPart(params_, sizes_, *pipes_, NPIPE_, *controls_, counted, console_, state_, traceOrNull());
                 } else {
-                    designPart(params_, sizes_, *pipes_, NPIPE_, *controls_, *results_, console_, state_);
+                    designPart(params_, sizes_, *pipes_, NPIPE_, *controls_, *results_, console_, state_,
+                               traceOrNull());
                 }
             } catch (const PartError& e) {
                 state_.IPASS = 0;
                 ++outcome_.partsFailed;
+                keepFailedPart(e.line(), e.message());
                 report(partErrorReport(e));
                 if (afterPartError(e) == AfterError::NextPart) continue;
                 outcome_.stoppedEarly = true;
                 return kExitRefused;
             }
             stage_ = Stage::Listing;
+            settleDesignedPart(*pipes_, NPIPE_, *results_);
             writeListing(listing_->writer(), console_, params_, sizes_, *pipes_, NPIPE_, PART_, *results_);
             ++outcome_.partsDesigned;
             outcome_.pipesDesigned += NPIPE_;
+            if (options_.results != nullptr) {
+                options_.results->parts.push_back(designedPartResult(partNumber_, PART_, params_, sizes_, *pipes_,
+                                                                     NPIPE_, *results_, *controls_, recordedTrace()));
+            }
             controls_->close(false);
             results_->close(false);
             controls_.reset();
@@ -347,6 +370,7 @@ private:
     int reportStop(const std::exception_ptr& error) {
         outcome_.stoppedEarly = true;
         if (stage_ == Stage::PartReading || stage_ == Stage::Design) ++outcome_.partsFailed;
+        if (stage_ == Stage::PartReading || stage_ == Stage::Design) keepFailedPart(stopText(error), 0);
         try {
             try {
                 std::rethrow_exception(error);
@@ -418,6 +442,32 @@ private:
         if (options_.observer != nullptr) options_.observer->finished(outcome_);
         if (dialogue()) console_.showStop();
         return status;
+    }
+
+    // The results model of the part that failed (by an error the part can
+    // be left with, or by a stop), when the run keeps results.
+    void keepFailedPart(const std::string& line, int message) {
+        if (options_.results == nullptr) return;
+        const std::int32_t failedPipe =
+            stage_ == Stage::Design && state_.IPIPE >= 1 && state_.IPIPE <= NPIPE_ ? state_.IPIPE : 0;
+        options_.results->parts.push_back(
+            failedPartResult(partNumber_, PART_, *pipes_, failedPipe, line, message, recordedTrace()));
+    }
+
+    // The first line of a stop's message, for the results model.
+    static std::string stopText(const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const RunStop& e) {
+            RunError r;
+            addConsoleRecords(r, e.records());
+            if (r.text.empty()) addConsoleRecords(r, e.unexplained());
+            return r.text;
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return "unknown error";
+        }
     }
 
     // The place of a stop in the user's input file.

@@ -1,14 +1,12 @@
 #include "export/swmm_export.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <fstream>
-#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
+#include "export/file_output.h"
 #include "export/swmm_inp.h"
 
 namespace talm::swmm {
@@ -27,49 +25,16 @@ double decimal(float value) {
 constexpr std::int32_t kManning = 1;  // velocity formula code of Manning's formula
 constexpr const char* kExtension = ".inp";
 constexpr const char* kStormSuffix = "_storm";
-constexpr const char* kPendingSuffix = ".tmp";  // a file being written
-
-// The part mark as it stands in a file name.
-std::string markInName(char mark) {
-    const auto byte = static_cast<unsigned char>(mark);
-    constexpr unsigned char kAsciiEnd = 0x80;
-    if (byte < kAsciiEnd && std::isalnum(byte) != 0) return std::string(1, mark);
-    constexpr const char* kHex = "0123456789ABCDEF";
-    constexpr unsigned kHexBase = 16;
-    return std::string{'%', kHex[byte / kHexBase], kHex[byte % kHexBase]};
-}
-
-std::string folded(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 [[noreturn]] void cannotWrite(const std::filesystem::path& path, const std::string& reason) {
     throw std::runtime_error("The SWMM model " + path.string() + " cannot be written: " + reason);
 }
 
-// Writes `text` to `path` through a temporary file renamed when complete.
 void writeWhole(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::path pending = path;
-    pending += kPendingSuffix;
-    {
-        std::ofstream out(pending, std::ios::binary | std::ios::trunc);
-        if (!out) cannotWrite(path, "the file cannot be created");
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(pending, ignored);
-            cannotWrite(path, "writing failed (is the disk full?)");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(pending, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(pending, ignored);
-        cannotWrite(path, ec.message());
+    try {
+        writeWholeFile(path, text);
+    } catch (const std::runtime_error& e) {
+        cannotWrite(path, e.what());
     }
 }
 
@@ -134,13 +99,9 @@ ModelFiles writeModels(const RunResults& run, const std::filesystem::path& folde
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder)) cannotWrite(folder, ec ? ec.message() : "it is not a folder");
     ModelFiles files;
-    std::set<std::string> used;  // names given, without case
+    PartFileNames names(stem);
     for (const PartResult& part : run.parts) {
-        std::string name = stem + "_" + markInName(part.mark);
-        if (!used.insert(folded(name)).second) {
-            name += "-" + std::to_string(part.number);
-            used.insert(folded(name));
-        }
+        const std::string name = names.next(part);
         const std::filesystem::path steady = folder / (name + kExtension);
         const std::filesystem::path stormy = folder / (name + kStormSuffix + kExtension);
         const std::string mark(1, part.mark);

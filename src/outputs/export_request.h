@@ -10,6 +10,9 @@
 
 namespace talm {
 
+// The trace file name that stands for standard output.
+inline constexpr const char* kStandardOutput = "-";
+
 // Each optional file: absent = not asked; empty = asked without a value (the
 // default name beside the listing); else the value as given.
 struct ExportRequest {

@@ -65,7 +65,7 @@ private:
 }  // namespace
 
 void writeListing(TextWriter& listing, Console& console, const DesignParams& params, const SizeTable& sizes,
-                  PipeTable& pipes, std::int32_t NPIPE, char PART, RecordStore<ResultRecord>& results) {
+                  const PipeTable& pipes, std::int32_t NPIPE, char PART, RecordStore<ResultRecord>& results) {
     const std::string_view partMark(&PART, 1);
     console.list({"  Writing  Part ", partMark, " ..."});
 
@@ -76,7 +76,6 @@ void writeListing(TextWriter& listing, Console& console, const DesignParams& par
     for (std::int32_t I = 1; I <= NPIPE; ++I) {
         pages.beforeLine(I);
         const ResultRecord result = results.read(I);
-        restoreOwnArea(pipes, I, result.OCTL);
 
         const std::int32_t ISZ = pipes.ISIZE[I];
         const bool circular = sizes.NBAR[ISZ] == 0;
@@ -105,9 +104,6 @@ void writeListing(TextWriter& listing, Console& console, const DesignParams& par
                                             : (circular ? kDetailLineCircular : kDetailLineBox);
         listing.write(line, items);
         pages.afterLine(I);
-
-        pipes.SUMLEN[ISZ] = static_cast<float>(static_cast<double>(pipes.SUMLEN[ISZ]) +
-                                               static_cast<double>(pipes.PLEN[I]));
     }
 }
 

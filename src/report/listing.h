@@ -12,9 +12,9 @@
 namespace talm {
 
 // Writes the console line "  Writing  Part ", then the listing pages of the
-// part's NPIPE pipes to `listing`, reading their result records; restores
-// AREA without the external area and adds every length to SUMLEN.
+// part's NPIPE pipes to `listing`, reading their result records. AREA must
+// hold the pipes' own areas again (settleDesignedPart).
 void writeListing(TextWriter& listing, Console& console, const DesignParams& params, const SizeTable& sizes,
-                  PipeTable& pipes, std::int32_t NPIPE, char PART, RecordStore<ResultRecord>& results);
+                  const PipeTable& pipes, std::int32_t NPIPE, char PART, RecordStore<ResultRecord>& results);
 
 }  // namespace talm

@@ -46,4 +46,9 @@ OneBased<float, kMaxSizes> lengthsPerSize(const PipeTable& pipes, std::int32_t N
     return lengths;
 }
 
+void settleDesignedPart(PipeTable& pipes, std::int32_t NPIPE, RecordStore<ResultRecord>& results) {
+    for (std::int32_t I = 1; I <= NPIPE; ++I) restoreOwnArea(pipes, I, results.read(I).OCTL);
+    pipes.SUMLEN = lengthsPerSize(pipes, NPIPE);
+}
+
 }  // namespace talm

@@ -41,4 +41,9 @@ void restoreOwnArea(PipeTable& pipes, std::int32_t I, float OCTL);
 // order with each sum rounded to single, as the length summary prints it.
 OneBased<float, kMaxSizes> lengthsPerSize(const PipeTable& pipes, std::int32_t NPIPE);
 
+// Once a part is designed: every pipe's AREA back to its own area and SUMLEN
+// the lengths per size, so that the listing, the summary and the results
+// model all read the part as designed, in whatever order they run.
+void settleDesignedPart(PipeTable& pipes, std::int32_t NPIPE, RecordStore<ResultRecord>& results);
+
 }  // namespace talm
