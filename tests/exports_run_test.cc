@@ -15,6 +15,9 @@
 #include "driver/talm.h"
 #include "outputs/export_request.h"
 #include "outputs/write_exports.h"
+#include "export/swmm_export.h"
+#include "export/swmm_ids.h"
+#include "swmm_runner.h"
 #include "test_support.h"
 
 namespace talm {
@@ -205,6 +208,30 @@ TEST(ExportsRun, ExportThatCannotBeWrittenNamesItsFile) {
     ExportRequest s;
     s.svg = (dir / "plain").string();
     EXPECT_THROW(writeExports(s, exportPaths(s, dir.path(), "NETWORK"), run.results, console), ExportError);
+}
+
+// Catches models of the example that SWMM refuses or that do not carry the
+// design: every circular conduit at its Q1 / full capacity, box culverts
+// within their height, no surcharge but where the design flow itself
+// exceeds the full capacity.
+TEST(ExportsRun, ExampleConfirmedBySwmm) {
+    if (!test::swmmDirectory()) GTEST_SKIP() << test::swmmMissing();
+    test::TempDir dir;
+    const ExampleRun run = runExample(dir.path(), true, false);
+    ASSERT_EQ(run.status, 0);
+    const swmm::ModelFiles models = swmm::writeModels(run.results, dir / "swmm", "NETWORK", false);
+    ASSERT_EQ(models.written.size(), run.results.parts.size());
+    for (std::size_t k = 0; k < run.results.parts.size(); ++k) {
+        const PartResult& part = run.results.parts[k];
+        std::vector<test::DesignedConduit> conduits;
+        std::vector<std::string> overloaded;
+        for (const PipeResult& p : part.pipes) {
+            conduits.push_back({swmm::conduitId(p.startNode, p.finalNode), p.section.cells > 0, p.flowRatio});
+            if (p.flowRatio > 1.0) overloaded.push_back(swmm::nodeId(p.startNode));
+        }
+        SCOPED_TRACE(std::string("part ") + part.mark);
+        test::expectDesignConfirmed(test::runSwmm(models.written[k]), conduits, overloaded);
+    }
 }
 
 }  // namespace
