@@ -1,0 +1,126 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <map>
+#include <sstream>
+
+#include "driver/banner.h"
+
+namespace talm {
+
+namespace {
+
+constexpr const char* kProgramName = "talm";
+
+const char* const kDescription =
+    "TALM: storm-water sewer design by the rational method.\n"
+    "\n"
+    "Without arguments TALM asks for the input file on the console (the dialogue).\n"
+    "With input files it designs each in turn without asking: the design listing\n"
+    "<stem>.OUT and the length summary <stem>.SRT go beside the input, or into the\n"
+    "folder of --output-dir. The stem is the file name without its last extension.";
+
+const char* const kExitTable =
+    "Exit status:\n"
+    "  0   normal end, every part of every input designed\n"
+    "  64  wrong usage (options, two inputs writing one output file)\n"
+    "  65  an input was refused, or a part failed\n"
+    "  66  an input file cannot be opened\n"
+    "  70  internal fault of the program (please report it with the input)\n"
+    "  73  an output file or folder cannot be created\n"
+    "  74  a read or write failed\n"
+    "  75  dialogue only: another run is working in this folder\n"
+    "With several inputs the status is the worst of theirs, in the order\n"
+    "70, 74, 73, 66, 65, 0 (an internal fault first, a normal end last).";
+
+// The flags whose value is optional show "--csv[=FILE]", not CLI11's "--csv{}".
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_name(const CLI::Option* opt, bool is_positional) const override {
+        std::string name = CLI::Formatter::make_option_name(opt, is_positional);
+        for (std::size_t at = name.find("{}"); at != std::string::npos; at = name.find("{}", at)) name.erase(at, 2);
+        return name;
+    }
+    // "--csv[=FILE]" without a blank between the name and its optional value.
+    std::string make_option_opts(const CLI::Option* opt) const override {
+        if (opt->get_option_text().starts_with("[=")) return opt->get_option_text();
+        return CLI::Formatter::make_option_opts(opt);
+    }
+};
+
+bool yes(const std::string& answer) { return answer == "yes"; }
+
+ParsedCommandLine usageError(const std::string& text) {
+    return {std::nullopt, kExitUsage,
+            std::string(kProgramName) + ": error: " + text + "\nRun 'talm --help' for the options.\n", true};
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    BatchOptions o;
+    std::string continueAnswer = "yes";
+    std::string encoding = "cp949";
+    std::string printerCodes = "yes";
+    std::string inputEncoding = "auto";
+    bool quiet = false;
+    bool verbose = false;
+
+    CLI::App app(kDescription, kProgramName);
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.get_formatter()->column_width(34);
+    app.footer(kExitTable);
+    app.set_version_flag("--version", std::string(kProgramName) + " " + kTalmVersion);
+
+    app.add_option("inputs", o.inputs, "Input files, designed one after the other")->type_name("INPUT");
+    app.add_option("-o,--output-dir", o.outputFolder,
+                   "Folder for the listings and summaries, created when missing\n(default: beside each input)")
+        ->type_name("DIR");
+    app.add_flag("--keep-work", o.keepWork,
+                 "Keep each input's work files in their temporary folder\nand say where (default: removed)");
+    app.add_option("--continue", continueAnswer,
+                   "After a failed part: design the later parts (yes)\nor stop (no); default yes")
+        ->check(CLI::IsMember({"yes", "no"}))
+        ->option_text("yes|no");
+    app.add_option("--encoding", encoding,
+                   "Listing, summary and console in code page 949 (the layout\nof record) or UTF-8; default cp949")
+        ->check(CLI::IsMember({"cp949", "utf-8"}))
+        ->option_text("cp949|utf-8");
+    app.add_option("--printer-codes", printerCodes,
+                   "The printer's page-control records in the listing (the page\nbreak stays a form feed); default yes")
+        ->check(CLI::IsMember({"yes", "no"}))
+        ->option_text("yes|no");
+    app.add_option("--input-encoding", inputEncoding,
+                   "How the inputs are written; default auto: UTF-8 when a file\nstarts with a byte-order mark or is "
+                   "well-formed UTF-8 with\nnon-ASCII bytes, else code page 949")
+        ->check(CLI::IsMember({"auto", "cp949", "utf-8"}))
+        ->option_text("auto|cp949|utf-8");
+    app.add_flag("-q,--quiet", quiet, "Errors only");
+    app.add_flag("-v,--verbose", verbose, "The dialogue's part and pipe lines as well");
+
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        return {std::nullopt, kExitNormal, app.help(), false};
+    } catch (const CLI::CallForAllHelp&) {
+        return {std::nullopt, kExitNormal, app.help(), false};
+    } catch (const CLI::CallForVersion& e) {
+        return {std::nullopt, kExitNormal, std::string(e.what()) + "\n", false};
+    } catch (const CLI::ParseError& e) {
+        return usageError(e.what());
+    }
+    if (quiet && verbose) return usageError("--quiet and --verbose exclude each other");
+    if (o.inputs.empty()) return usageError("no input file given (run talm without arguments for the dialogue)");
+    o.continueAfterError = yes(continueAnswer);
+    o.encoding = encoding == "utf-8" ? OutputEncoding::Utf8 : OutputEncoding::Cp949;
+    o.printerCodes = yes(printerCodes);
+    static const std::map<std::string, InputEncoding> inputEncodings = {
+        {"auto", InputEncoding::Auto}, {"cp949", InputEncoding::Cp949}, {"utf-8", InputEncoding::Utf8}};
+    o.inputEncoding = inputEncodings.at(inputEncoding);
+    o.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
+    return {std::move(o), kExitNormal, {}, false};
+}
+
+}  // namespace talm

@@ -1,0 +1,87 @@
+#include "cli/console_report.h"
+
+#include <ostream>
+
+#include "encoding/text_encoding.h"
+
+namespace talm {
+
+namespace {
+
+constexpr std::size_t kBarWidth = 30;  // columns of the bar itself
+constexpr std::string_view kDetailIndent = "  ";
+
+std::string counted(long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string consoleText(const std::string& text, OutputEncoding encoding) {
+    if (encoding == OutputEncoding::Cp949 || isUtf8(text)) return text;
+    return cp949ToUtf8SameColumns(text);
+}
+
+std::vector<std::string> errorLines(const RunError& error, OutputEncoding encoding) {
+    std::string place = error.file;
+    if (error.line > 0) {
+        place += ":" + std::to_string(error.line);
+    } else if (error.part != 0) {
+        place += std::string(": part ") + error.part;
+        if (!error.pipe.empty()) place += ", pipe " + error.pipe;
+    }
+    std::vector<std::string> lines = {place + ": error: " + consoleText(error.text, encoding)};
+    for (const std::string& detail : error.details) {
+        const std::size_t text = detail.find_first_not_of(' ');
+        if (text == std::string::npos) continue;
+        lines.push_back(std::string(kDetailIndent) + consoleText(detail.substr(text), encoding));
+    }
+    return lines;
+}
+
+std::string summaryLine(const std::string& input, const RunOutcome& outcome, const std::vector<std::string>& written) {
+    std::string line = input + ": " + counted(outcome.partsDesigned + outcome.partsFailed, "part", "parts") + ", " +
+                       counted(outcome.pipesDesigned, "pipe", "pipes") + " designed, " +
+                       std::to_string(outcome.partsFailed) + " failed";
+    if (outcome.stoppedEarly && outcome.status != kExitNormal) line += ", stopped";
+    if (written.empty()) return line + " -> no file written";
+    line += " -> ";
+    for (std::size_t i = 0; i < written.size(); ++i) line += (i > 0 ? ", " : "") + written[i];
+    return line;
+}
+
+ProgressBar::ProgressBar(std::ostream& terminal, bool enabled, std::string input)
+    : terminal_(terminal), enabled_(enabled), input_(std::move(input)), start_(std::chrono::steady_clock::now()) {}
+
+void ProgressBar::partRead(char part, int pipes) {
+    part_ = part;
+    draw(0, pipes);
+}
+
+void ProgressBar::pipeDone(int done, int pipes) { draw(done, pipes); }
+
+void ProgressBar::partDone() { ++partsDone_; }
+
+void ProgressBar::draw(int done, int pipes) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < kProgressDelay || (drawnWidth_ > 0 && now - lastDrawn_ < kRedrawInterval)) return;
+    lastDrawn_ = now;
+    const std::size_t filled =
+        pipes > 0 ? kBarWidth * static_cast<std::size_t>(done) / static_cast<std::size_t>(pipes) : 0;
+    std::string bar = input_ + " [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] part " +
+                      part_ + " " + std::to_string(done) + "/" + std::to_string(pipes) + " pipes, " +
+                      counted(partsDone_, "part", "parts") + " done";
+    const std::size_t width = bar.size();
+    if (width < drawnWidth_) bar += std::string(drawnWidth_ - width, ' ');
+    terminal_ << '\r' << bar << std::flush;
+    drawnWidth_ = std::max(width, drawnWidth_);
+}
+
+void ProgressBar::clear() {
+    if (drawnWidth_ == 0) return;
+    terminal_ << '\r' << std::string(drawnWidth_, ' ') << '\r' << std::flush;
+    drawnWidth_ = 0;
+}
+
+}  // namespace talm

@@ -1,0 +1,56 @@
+// What a batch run shows on the console: the errors in the form compilers
+// use (so that editors can jump to them), one line per input, and a progress
+// bar while a long run goes.
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "driver/run_options.h"
+
+namespace talm {
+
+// `text` for a console in `encoding`: the program's texts are code page 949;
+// a text that is already well-formed UTF-8 (a file name, say) stays as it is.
+std::string consoleText(const std::string& text, OutputEncoding encoding);
+
+// An error as "FILE:LINE: error: TEXT" (a line of the input), "FILE: part B,
+// pipe T03 - T04: error: TEXT" (a design error) or "FILE: error: TEXT",
+// then its further lines and explanation, each indented by two blanks
+// (instead of its own indentation).
+std::vector<std::string> errorLines(const RunError& error, OutputEncoding encoding);
+
+// "NET.DAT: 3 parts, 62 pipes designed, 0 failed -> NET.OUT, NET.SRT"; a run
+// that stopped says so, and one that wrote nothing says that.
+std::string summaryLine(const std::string& input, const RunOutcome& outcome, const std::vector<std::string>& written);
+
+// The parts and pipes done, redrawn in place on a terminal's standard error
+// once the run has taken longer than kProgressDelay. Does nothing when not
+// enabled.
+class ProgressBar {
+public:
+    static constexpr std::chrono::milliseconds kProgressDelay{1000};  // a shorter run shows no bar
+    static constexpr std::chrono::milliseconds kRedrawInterval{100};  // at most ten redraws a second
+
+    ProgressBar(std::ostream& terminal, bool enabled, std::string input);
+    void partRead(char part, int pipes);
+    void pipeDone(int done, int pipes);
+    void partDone();
+    // Removes the bar so that a line can be written where it stood.
+    void clear();
+
+private:
+    void draw(int done, int pipes);
+    std::ostream& terminal_;
+    bool enabled_;
+    std::string input_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastDrawn_{};
+    char part_ = ' ';
+    int partsDone_ = 0;
+    std::size_t drawnWidth_ = 0;  // columns of the bar on screen; 0: none shown
+};
+
+}  // namespace talm

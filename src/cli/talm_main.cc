@@ -1,0 +1,58 @@
+#include "cli/talm_main.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/batch.h"
+#include "cli/command_line.h"
+#include "driver/interrupt_cleanup.h"
+#include "driver/talm.h"
+
+namespace talm {
+
+namespace {
+
+constexpr const char* kMessageFileName = "MESSAGE";
+
+// The message file is looked for in the current folder, then beside the program.
+std::vector<std::string> messageFileCandidates(const char* argv0) {
+    std::vector<std::string> candidates = {kMessageFileName};
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec && argv0 != nullptr) exe = std::filesystem::absolute(argv0, ec);
+    if (!exe.empty()) candidates.push_back((exe.parent_path() / kMessageFileName).string());
+    return candidates;
+}
+
+}  // namespace
+
+int talmMain(int argc, char** argv) {
+    // A closed console pipe or a file grown past its limit is a write error
+    // the run reports, not a death by signal.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    installInterruptCleanup();
+
+    const std::vector<std::string> candidates = messageFileCandidates(argc > 0 ? argv[0] : nullptr);
+    if (argc <= 1) {
+        RunOptions options;
+        options.messageFileCandidates = candidates;
+        return TALM(std::cin, std::cout, options);
+    }
+
+    const ParsedCommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!command.batch) {
+        (command.toErrorStream ? std::cerr : std::cout) << command.text << std::flush;
+        return command.status;
+    }
+    const BatchConsole console{std::cout, std::cerr, isatty(STDERR_FILENO) == 1, candidates};
+    return runBatch(*command.batch, console);
+}
+
+}  // namespace talm
