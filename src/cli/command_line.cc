@@ -78,7 +78,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                    "Folder for the listings and summaries, created when missing\n(default: beside each input)")
         ->type_name("DIR");
     app.add_flag("--keep-work", o.keepWork,
-                 "Keep each input's work files in their temporary folder\nand say where (default: removed)");
+                 "Keep each input's work folder under TMPDIR and say where\n(default: removed; a normal end leaves no work file in it)");
     app.add_option("--continue", continueAnswer,
                    "After a failed part: design the later parts (yes)\nor stop (no); default yes")
         ->check(CLI::IsMember({"yes", "no"}))

@@ -50,8 +50,12 @@ std::string summaryLine(const std::string& input, const RunOutcome& outcome, con
     return line;
 }
 
-ProgressBar::ProgressBar(std::ostream& terminal, bool enabled, std::string input)
-    : terminal_(terminal), enabled_(enabled), input_(std::move(input)), start_(std::chrono::steady_clock::now()) {}
+ProgressBar::ProgressBar(std::ostream& terminal, bool enabled, std::string input, std::chrono::milliseconds delay)
+    : terminal_(terminal),
+      enabled_(enabled),
+      input_(std::move(input)),
+      start_(std::chrono::steady_clock::now()),
+      delay_(delay) {}
 
 void ProgressBar::partRead(char part, int pipes) {
     part_ = part;
@@ -65,7 +69,7 @@ void ProgressBar::partDone() { ++partsDone_; }
 void ProgressBar::draw(int done, int pipes) {
     if (!enabled_) return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - start_ < kProgressDelay || (drawnWidth_ > 0 && now - lastDrawn_ < kRedrawInterval)) return;
+    if (now - start_ < delay_ || (drawnWidth_ > 0 && now - lastDrawn_ < kRedrawInterval)) return;
     lastDrawn_ = now;
     const std::size_t filled =
         pipes > 0 ? kBarWidth * static_cast<std::size_t>(done) / static_cast<std::size_t>(pipes) : 0;

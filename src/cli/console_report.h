@@ -34,7 +34,8 @@ public:
     static constexpr std::chrono::milliseconds kProgressDelay{1000};  // a shorter run shows no bar
     static constexpr std::chrono::milliseconds kRedrawInterval{100};  // at most ten redraws a second
 
-    ProgressBar(std::ostream& terminal, bool enabled, std::string input);
+    ProgressBar(std::ostream& terminal, bool enabled, std::string input,
+                std::chrono::milliseconds delay = kProgressDelay);
     void partRead(char part, int pipes);
     void pipeDone(int done, int pipes);
     void partDone();
@@ -47,6 +48,7 @@ private:
     bool enabled_;
     std::string input_;
     std::chrono::steady_clock::time_point start_;
+    std::chrono::milliseconds delay_;
     std::chrono::steady_clock::time_point lastDrawn_{};
     char part_ = ' ';
     int partsDone_ = 0;
