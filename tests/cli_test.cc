@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -158,6 +160,60 @@ TEST(CommandLine, ParsesOptionsAnywhere) {
         EXPECT_EQ(o.inputEncoding, row.inputEncoding);
         EXPECT_EQ(o.verbosity, row.verbosity);
         EXPECT_EQ(o.keepWork, row.keepWork);
+    }
+}
+
+// Catches: an optional value taken from the next argument (the input read
+// as the export's name), a value after "=" lost, a repeated export or a
+// storm model without its SWMM model accepted, a scale that is not a
+// positive number accepted.
+TEST(CommandLine, ExportOptions) {
+    struct Row {
+        const char* fault;
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> inputs = {};
+        std::optional<std::string> csv = {}, trace = {}, svg = {}, swmm = {};
+        bool storm = false;
+        double exaggeration = 10.0;
+    };
+    const Row rows[] = {
+        {"value only after =", {"--csv", "NET.DAT"}, kNormal, {"NET.DAT"}, ""},
+        {"values, options after the input",
+         {"--csv=out/net.csv", "NET.DAT", "--trace=-", "--svg", "--swmm=models", "--swmm-storm",
+          "--profile-exaggeration", "2.5"},
+         kNormal,
+         {"NET.DAT"},
+         "out/net.csv",
+         "-",
+         "",
+         "models",
+         true,
+         2.5},
+        {"an export twice", {"--csv=a.csv", "--csv=b.csv", "NET.DAT"}, kUsage},
+        {"storm without its model", {"--swmm-storm", "NET.DAT"}, kUsage},
+        {"zero scale", {"--profile-exaggeration=0", "NET.DAT"}, kUsage},
+        {"negative scale", {"--profile-exaggeration=-2", "NET.DAT"}, kUsage},
+        {"scale not a number", {"--profile-exaggeration=nan", "NET.DAT"}, kUsage},
+        {"infinite scale", {"--profile-exaggeration=1e999", "NET.DAT"}, kUsage},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        const ParsedCommandLine parsed = parseCommandLine(row.arguments);
+        ASSERT_EQ(parsed.batch.has_value(), row.status == kNormal) << parsed.text;
+        if (!parsed.batch) {
+            EXPECT_EQ(parsed.status, row.status);
+            continue;
+        }
+        const ExportRequest& x = parsed.batch->exports;
+        EXPECT_EQ(parsed.batch->inputs, row.inputs);
+        EXPECT_EQ(x.csv, row.csv);
+        EXPECT_EQ(x.trace, row.trace);
+        EXPECT_EQ(x.svg, row.svg);
+        EXPECT_EQ(x.swmm, row.swmm);
+        EXPECT_FALSE(x.json || x.xlsx || x.html);
+        EXPECT_EQ(x.swmmStorm, row.storm);
+        EXPECT_EQ(x.profileExaggeration, row.exaggeration);
     }
 }
 
@@ -384,10 +440,18 @@ TEST(Batch, ExitStatusTable) {
         {"unknown option", "--frobnicate NET.DAT", kUsage, "talm: error: "},
         {"two inputs writing one listing", "NET.DAT sub/NET.DAT -o out", kUsage,
          "talm: error: NET.DAT and sub/NET.DAT would both write out/NET.OUT; nothing was run"},
+        {"two inputs writing one export", "--csv=all.csv NET.DAT X.DAT", kUsage,
+         "talm: error: NET.DAT and X.DAT would both write all.csv; nothing was run"},
+        {"two inputs of one stem writing profiles into one folder", "--svg=pics NET.DAT sub/NET.DAT -o out", kUsage,
+         "talm: error: NET.DAT and sub/NET.DAT would both write "},
+        {"an input overwritten by its own export", "--csv=NET.DAT NET.DAT", kUsage,
+         "talm: error: input NET.DAT would be overwritten by its own export"},
         {"refused input, with a good one", "NET.DAT BAD.DAT", kRefused, "BAD.DAT:39: error: "},
         {"missing input, worse than a refused one", "BAD.DAT NOPE.DAT", kNoInput, "BAD.DAT:39: error: "},
         {"output folder cannot be created", "-o NET.DAT/out NET.DAT", kCannotCreate,
          "NET.DAT/out: error: cannot create the output folder"},
+        {"export folder cannot be created", "--swmm=NET.DAT/models NET.DAT", kCannotCreate,
+         "NET.DAT/models: error: "},
         {"listing cannot be written", "NOPE.DAT NET.DAT", kIoError, "NOPE.DAT: error: ", "ulimit -f 8"},
     };
     for (const Row& row : rows) {
@@ -402,12 +466,46 @@ TEST(Batch, ExitStatusTable) {
         const test::RunResult run = f.run(row.arguments, row.setup);
         EXPECT_EQ(run.status, row.status) << run.errors;
         EXPECT_TRUE(run.errors.starts_with(row.error)) << run.errors;
-        if (row.status == kUsage || row.status == kCannotCreate) {
+        if (row.status == kUsage || row.error.starts_with("NET.DAT/out")) {
             EXPECT_FALSE(fs::exists(f.dir / "NET.OUT"));
             EXPECT_EQ(run.console, "");
         }
         EXPECT_EQ(namesIn(f.tmp), std::set<std::string>{});
     }
+}
+
+// Catches: exports not written beside the listing (or where named), not
+// read from the run just designed, not listed on the console line, written
+// after a run that stopped before any part, or a trace on standard output
+// mixed into the console line.
+TEST(Batch, ExportsOfEachInput) {
+    BatchFolder f;
+    test::writeFile(f.dir / "NET.DAT", example());
+    test::writeFile(f.dir / "BAD.DAT", replaced(example(), "  VMAX VMIN                   3.000000",
+                                               "  VMAX VMIN                   3.0x0000"));
+    const test::RunResult run = f.run("--csv -o out NET.DAT --json --svg BAD.DAT");
+    EXPECT_EQ(run.status, kRefused) << run.errors;
+    EXPECT_EQ(run.console,
+              "NET.DAT: 3 parts, 62 pipes designed, 0 failed -> out/NET.OUT, out/NET.SRT, out/NET.csv, out/NET.json, "
+              "out/NET_*.svg (11 files)\n"
+              "BAD.DAT: 0 parts, 0 pipes designed, 0 failed, stopped -> no file written\n")
+        << run.errors;
+    // One CSV row per pipe of the example, after the heading line.
+    const std::string csv = test::readFile(f.dir / "out" / "NET.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 62);
+    EXPECT_NE(test::readFile(f.dir / "out" / "NET.json").find("\"T14\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(f.dir / "out" / "NET_A_1.svg"));
+    // Nothing of the stopped input: its stem names no file.
+    for (const auto& e : fs::recursive_directory_iterator(f.dir.path()))
+        EXPECT_FALSE(e.path().filename().string().starts_with("BAD.") && e.path().filename() != "BAD.DAT") << e.path();
+    EXPECT_FALSE(fs::exists(f.dir / "out" / "BAD.csv"));
+
+    const test::RunResult traced = f.run("--trace=- --json=named.json NET.DAT");
+    EXPECT_EQ(traced.status, kNormal) << traced.errors;
+    EXPECT_TRUE(traced.console.starts_with("A T01 - T02  ")) << traced.console.substr(0, 200);
+    EXPECT_TRUE(
+        traced.console.ends_with("\nNET.DAT: 3 parts, 62 pipes designed, 0 failed -> NET.OUT, NET.SRT, named.json\n"));
+    EXPECT_EQ(test::readFile(f.dir / "named.json"), test::readFile(f.dir / "out" / "NET.json"));
 }
 
 // Catches: a UTF-8 input cut into fields before its conversion (Hangul of

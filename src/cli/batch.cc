@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "driver/talm.h"
 #include "encoding/text_encoding.h"
 #include "network/work_records.h"
+#include "outputs/write_exports.h"
 
 namespace talm {
 
@@ -35,6 +37,7 @@ struct InputPlan {
     std::string input;    // as named on the command line
     std::string listing;  // <folder>/<stem>.OUT
     std::string summary;  // <folder>/<stem>.SRT
+    ExportPaths exports;  // the further files asked for
 };
 
 // The file a path names, to compare the names of two outputs: absolute,
@@ -46,30 +49,86 @@ std::string fileKey(const std::string& path) {
     return key.string();
 }
 
-InputPlan planOf(const std::string& input, const std::string& outputFolder) {
+InputPlan planOf(const std::string& input, const std::string& outputFolder, const ExportRequest& exports) {
     const fs::path in(input);
     const fs::path folder = outputFolder.empty() ? in.parent_path() : fs::path(outputFolder);
     const std::string stem = in.stem().string();
-    return {input, (folder / (stem + kListingExtension)).string(), (folder / (stem + kSummaryExtension)).string()};
+    return {input, (folder / (stem + kListingExtension)).string(), (folder / (stem + kSummaryExtension)).string(),
+            exportPaths(exports, folder, stem)};
+}
+
+// A file one input writes, to find two inputs that write the same.
+struct PlannedFile {
+    std::string shown;  // as the user will see it named
+    std::string key;    // the file it names (fileKey)
+    bool listingOrSummary = false;
+};
+
+std::vector<PlannedFile> plannedFiles(const InputPlan& plan) {
+    std::vector<PlannedFile> files = {{plan.listing, fileKey(plan.listing), true},
+                                      {plan.summary, fileKey(plan.summary), true}};
+    for (const fs::path& p : plannedFiles(plan.exports)) files.push_back({p.string(), fileKey(p.string())});
+    // The per-part and per-line files of a folder all begin with the stem:
+    // two inputs of one stem in one folder would overwrite each other's.
+    for (const auto& [folder, extension] : {std::pair{&plan.exports.svgFolder, ".svg"},
+                                            std::pair{&plan.exports.swmmFolder, ".inp"}}) {
+        if (folder->empty()) continue;
+        const std::string pattern = (*folder / (plan.exports.stem + "_*" + extension)).string();
+        files.push_back({pattern, fileKey(pattern)});
+    }
+    return files;
 }
 
 // Two inputs writing one file, or an input overwritten by the outputs of
-// another: the message that refuses the batch, or empty.
+// any input: the message that refuses the batch, or empty.
 std::string collision(const std::vector<InputPlan>& plans) {
-    std::map<std::string, std::size_t> writer;  // file -> the input that writes it
+    struct Writer {
+        std::size_t input;
+        bool listingOrSummary;
+    };
+    std::map<std::string, Writer> writer;  // file -> the input that writes it
     for (std::size_t i = 0; i < plans.size(); ++i) {
-        for (const std::string* out : {&plans[i].listing, &plans[i].summary}) {
-            const auto [at, added] = writer.emplace(fileKey(*out), i);
+        for (const PlannedFile& out : plannedFiles(plans[i])) {
+            const auto [at, added] = writer.emplace(out.key, Writer{i, out.listingOrSummary});
             if (added) continue;
-            return plans[at->second].input + " and " + plans[i].input + " would both write " + *out;
+            if (at->second.input == i) return plans[i].input + " would write " + out.shown + " twice";
+            return plans[at->second.input].input + " and " + plans[i].input + " would both write " + out.shown;
         }
     }
     for (std::size_t i = 0; i < plans.size(); ++i) {
         const auto at = writer.find(fileKey(plans[i].input));
-        if (at == writer.end() || at->second == i) continue;  // an input among its own outputs: the run refuses it
-        return "input " + plans[i].input + " would be overwritten by an output of " + plans[at->second].input;
+        if (at == writer.end()) continue;
+        // An input that is its own listing or summary: the run refuses it, as in the dialogue.
+        if (at->second.input == i && at->second.listingOrSummary) continue;
+        if (at->second.input == i) return "input " + plans[i].input + " would be overwritten by its own export";
+        return "input " + plans[i].input + " would be overwritten by an output of " + plans[at->second.input].input;
     }
     return {};
+}
+
+// The files an input's run wrote, for its console line: each single file by
+// name, the files of an export folder as one pattern with their count.
+std::vector<std::string> shownFiles(const InputPlan& plan, const RunOutcome& outcome,
+                                    const std::vector<std::string>& exported) {
+    std::vector<std::string> shown;
+    if (outcome.outputsWritten) shown = {plan.listing, plan.summary};
+    std::vector<std::pair<std::string, int>> groups;  // pattern, files
+    for (const std::string& file : exported) {
+        const fs::path p(file);
+        const std::string extension = p.extension().string();
+        if (extension != ".svg" && extension != ".inp") {
+            shown.push_back(file);
+            continue;
+        }
+        const fs::path folder = p.parent_path() == "." ? fs::path() : p.parent_path();
+        const std::string pattern = (folder / (plan.exports.stem + "_*" + extension)).string();
+        auto at = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == pattern; });
+        if (at == groups.end()) at = groups.insert(groups.end(), {pattern, 0});
+        ++at->second;
+    }
+    for (const auto& [pattern, count] : groups)
+        shown.push_back(pattern + " (" + std::to_string(count) + (count == 1 ? " file)" : " files)"));
+    return shown;
 }
 
 // The private folder of one input's work files, under TMPDIR; removed with
@@ -175,7 +234,8 @@ public:
 
     int run() {
         std::vector<InputPlan> plans;
-        for (const std::string& input : options_.inputs) plans.push_back(planOf(input, options_.outputFolder));
+        for (const std::string& input : options_.inputs)
+            plans.push_back(planOf(input, options_.outputFolder, options_.exports));
         if (const std::string clash = collision(plans); !clash.empty()) {
             console_.err << kProgram << ": error: " << clash << "; nothing was run\n";
             return kExitUsage;
@@ -223,6 +283,12 @@ private:
         run.continueAfterError = options_.continueAfterError;
         run.consoleLines = verbose;
         run.observer = &observer;
+        const ExportRequest& exports = options_.exports;
+        RunResults results;
+        if (exports.any()) {
+            run.results = &results;
+            run.traceDesign = exports.needsTrace();
+        }
 
         // The run never reads the console: a batch answers every question from its options.
         std::istringstream noAnswers;
@@ -241,14 +307,28 @@ private:
             status = TALM(noAnswers, console_.out, run);
         }
 
+        std::vector<std::string> exported;
+        if (exports.any() && !results.parts.empty()) {
+            try {
+                const ExportsWritten written = writeExports(exports, plan.exports, results, console_.out);
+                exported = written.files;
+                if (options_.verbosity != Verbosity::Quiet)
+                    for (const std::string& note : written.notes) console_.err << plan.input << ": note: " << note << '\n';
+            } catch (const ExportError& e) {
+                std::string reason = e.what();
+                if (reason.starts_with(e.path() + ": ")) reason.erase(0, e.path().size() + 2);
+                console_.err << e.path() << ": error: " << reason << '\n';
+                status = worseStatus(status, kExitCannotCreate);
+            }
+        }
+
         if (status == kExitInternal || options_.keepWork) {
             work->keep();
             console_.err << kProgram << ": " << plan.input << ": work files kept in " << work->path() << '\n';
         }
         if (options_.verbosity != Verbosity::Quiet) {
-            std::vector<std::string> written;
-            if (observer.outcome().outputsWritten) written = {plan.listing, plan.summary};
-            console_.out << summaryLine(plan.input, observer.outcome(), written) << '\n';
+            console_.out << summaryLine(plan.input, observer.outcome(), shownFiles(plan, observer.outcome(), exported))
+                         << '\n';
         }
         console_.out.flush();
         if (!console_.out && !outFailed_) {

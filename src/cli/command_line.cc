@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -96,6 +98,45 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                    "well-formed UTF-8 with\nnon-ASCII bytes, else code page 949")
         ->check(CLI::IsMember({"auto", "cp949", "utf-8"}))
         ->option_text("auto|cp949|utf-8");
+    // The exports: each value optional, taken only after "=".
+    struct OptionalFile {
+        const char* name;
+        std::optional<std::string>* target;
+        const char* text;  // value shown in the help
+        const char* description;
+        std::string value = {};
+        CLI::Option* option = nullptr;
+    };
+    ExportRequest& x = o.exports;
+    OptionalFile optionalFiles[] = {
+        {"--csv", &x.csv, "[=FILE]", "CSV, one row per pipe (default <stem>.csv beside the listing)"},
+        {"--json", &x.json, "[=FILE]", "JSON of the whole run (default <stem>.json)"},
+        {"--xlsx", &x.xlsx, "[=FILE]", "Excel workbook in the listing's layout (default <stem>.xlsx)"},
+        {"--trace", &x.trace, "[=FILE]", "The design trace as text (default <stem>.TRC; - standard output)"},
+        {"--html", &x.html, "[=FILE]", "Design report page (default <stem>.html)"},
+        {"--svg", &x.svg, "[=DIR]", "A profile per line, <stem>_<part>_<n>.svg (default: the listing's folder)"},
+        {"--swmm", &x.swmm, "[=DIR]", "A SWMM model per designed part, <stem>_<part>.inp (default: the listing's folder)"},
+    };
+    for (OptionalFile& f : optionalFiles) {
+        // A flag with a value never takes the next argument: "--csv NET.DAT" reads NET.DAT.
+        f.option = app.add_flag(std::string(f.name) + "{}", f.value, f.description)
+                       ->option_text(f.text)
+                       ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    }
+    CLI::Option* swmmOption = optionalFiles[std::size(optionalFiles) - 1].option;
+    app.add_flag("--swmm-storm", x.swmmStorm, "With --swmm: the design-storm model beside each steady one")
+        ->needs(swmmOption);
+    app.add_option("--profile-exaggeration", x.profileExaggeration,
+                   "Vertical over horizontal scale of the profiles, a positive number; default 10")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                double number = 0;
+                if (!CLI::detail::lexical_cast(value, number) || !std::isfinite(number) || number <= 0)
+                    return "must be a positive number, not " + value;
+                return {};
+            },
+            "POSITIVE"))
+        ->option_text("X");
     app.add_flag("-q,--quiet", quiet, "Errors only");
     app.add_flag("-v,--verbose", verbose, "The dialogue's part and pipe lines as well");
 
@@ -113,6 +154,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (quiet && verbose) return usageError("--quiet and --verbose exclude each other");
     if (o.inputs.empty()) return usageError("no input file given (run talm without arguments for the dialogue)");
+    for (const OptionalFile& f : optionalFiles)
+        if (f.option->count() > 0) *f.target = f.value;
     o.continueAfterError = yes(continueAnswer);
     o.encoding = encoding == "utf-8" ? OutputEncoding::Utf8 : OutputEncoding::Cp949;
     o.printerCodes = yes(printerCodes);

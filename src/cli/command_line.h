@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/run_options.h"
+#include "outputs/export_request.h"
 
 namespace talm {
 
@@ -28,6 +29,7 @@ struct BatchOptions {
     bool printerCodes = true;                           // the printer's page-control records
     InputEncoding inputEncoding = InputEncoding::Auto;  // how the input files are written
     Verbosity verbosity = Verbosity::Normal;
+    ExportRequest exports;  // the further files read from each run's results
 };
 
 // What the command line asks for: a batch run, or an end at once (help,
