@@ -132,6 +132,7 @@ TEST(CommandLine, ParsesOptionsAnywhere) {
         {"a name with blanks and Hangul", {"우수 관망.DAT"}, kNormal, {"우수 관망.DAT"}},
         {"an input that looks like an option after --", {"--", "-x.DAT"}, kNormal, {"-x.DAT"}},
         {"no input", {"-q"}, kUsage},
+        {"an empty input name (the run would take it for the dialogue)", {"A.DAT", ""}, kUsage},
         {"unknown option", {"--frobnicate", "N.DAT"}, kUsage},
         {"value outside its list", {"--continue=maybe", "N.DAT"}, kUsage},
         {"encoding outside its list", {"--encoding=latin1", "N.DAT"}, kUsage},

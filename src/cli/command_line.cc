@@ -153,6 +153,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         return usageError(e.what());
     }
     if (quiet && verbose) return usageError("--quiet and --verbose exclude each other");
+    for (const std::string& input : o.inputs)
+        if (input.empty()) return usageError("an input file name is empty");
     if (o.inputs.empty()) return usageError("no input file given (run talm without arguments for the dialogue)");
     for (const OptionalFile& f : optionalFiles)
         if (f.option->count() > 0) *f.target = f.value;
