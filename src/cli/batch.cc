@@ -319,6 +319,11 @@ private:
                 if (reason.starts_with(e.path() + ": ")) reason.erase(0, e.path().size() + 2);
                 console_.err << e.path() << ": error: " << reason << '\n';
                 status = worseStatus(status, kExitCannotCreate);
+            } catch (const std::exception& e) {
+                // Not a file that could not be written: a fault of the program itself.
+                console_.err << plan.input << ": error: internal error of TALM while writing the exports: " << e.what()
+                             << "; please report this with the input file\n";
+                status = worseStatus(status, kExitInternal);
             }
         }
 

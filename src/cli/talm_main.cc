@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -52,7 +53,12 @@ int talmMain(int argc, char** argv) {
         return command.status;
     }
     const BatchConsole console{std::cout, std::cerr, isatty(STDERR_FILENO) == 1, candidates};
-    return runBatch(*command.batch, console);
+    try {
+        return runBatch(*command.batch, console);
+    } catch (const std::exception& e) {
+        std::cerr << "talm: error: internal error of TALM: " << e.what() << "; please report this\n";
+        return kExitInternal;
+    }
 }
 
 }  // namespace talm
