@@ -425,6 +425,22 @@ TEST(Batch, FailedPartAndContinueAnswer) {
     EXPECT_EQ(namesIn(f.tmp), std::set<std::string>{});
 }
 
+// Catches: a value refused while the part is read reported without the
+// input line that holds it.
+TEST(Batch, RefusedPipeValueNamesItsLine) {
+    BatchFolder f;
+    const std::string line = "S04-S05  0.52  58.0  23.50  23.05  SEONGSAN-RO\r\n";
+    const std::string text = example();
+    const std::size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos);
+    const long number = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
+    test::writeFile(f.dir / "NET.DAT", replaced(text, line, "S04-S05  -0.52  58.0  23.50  23.05  SEONGSAN-RO\r\n"));
+    const test::RunResult run = f.run("NET.DAT");
+    EXPECT_EQ(run.status, kRefused);
+    EXPECT_TRUE(run.errors.starts_with("NET.DAT:" + std::to_string(number) + ": error: Area is below zero S04"))
+        << run.errors;
+}
+
 // Catches: an exit status that does not tell the cause, or a batch status
 // that is not the worst of its inputs (one row per status; 70, a fault of
 // the program itself, has no input that causes it).
@@ -585,6 +601,16 @@ TEST(Batch, KeepWorkAndVerbose) {
     EXPECT_NE(run.console.find("\nNET.DAT: 2 parts, 45 pipes designed, 1 failed, stopped -> NET.OUT, NET.SRT\n"),
               std::string::npos)
         << run.console;
+
+    // After a normal end too, the work files stay.
+    test::writeFile(f.dir / "GOOD.DAT", example());
+    const test::RunResult good = f.run("--keep-work GOOD.DAT");
+    EXPECT_EQ(good.status, kNormal) << good.errors;
+    const std::size_t kept = good.errors.find("talm: GOOD.DAT: work files kept in ");
+    ASSERT_NE(kept, std::string::npos) << good.errors;
+    const std::size_t from = kept + std::string("talm: GOOD.DAT: work files kept in ").size();
+    EXPECT_EQ(namesIn(good.errors.substr(from, good.errors.find('\n', from) - from)),
+              (std::set<std::string>{"$$$.$$$", "$$2.$$$", "$$4.$$$"}));
 }
 
 }  // namespace

@@ -277,6 +277,7 @@ private:
         run.listingPath = plan.listing;
         run.summaryPath = plan.summary;
         run.workFolder = work->path();
+        run.keepWorkFiles = options_.keepWork;
         run.inputEncoding = options_.inputEncoding;
         run.outputEncoding = options_.encoding;
         run.printerCodes = options_.printerCodes;

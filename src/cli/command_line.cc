@@ -80,7 +80,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                    "Folder for the listings and summaries, created when missing\n(default: beside each input)")
         ->type_name("DIR");
     app.add_flag("--keep-work", o.keepWork,
-                 "Keep each input's work folder under TMPDIR and say where\n(default: removed; a normal end leaves no work file in it)");
+                 "Keep each input's work folder under TMPDIR with the work files\nof its last part and say where (default: removed)");
     app.add_option("--continue", continueAnswer,
                    "After a failed part: design the later parts (yes)\nor stop (no); default yes")
         ->check(CLI::IsMember({"yes", "no"}))

@@ -76,6 +76,9 @@ struct RunOptions {
     std::string summaryPath;  // with inputPath: the ".SRT" file
     // Folder of the work files; empty: the current folder.
     std::string workFolder;
+    // Leave the work files of the last part on disk after a normal end too
+    // (a stop always leaves them), for whoever wants to look into them.
+    bool keepWorkFiles = false;
 
     InputEncoding inputEncoding = InputEncoding::Cp949;
     OutputEncoding outputEncoding = OutputEncoding::Cp949;  // listing and summary

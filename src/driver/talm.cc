@@ -344,8 +344,8 @@ private:
                 options_.results->parts.push_back(designedPartResult(partNumber_, PART_, params_, sizes_, *pipes_,
                                                                      NPIPE_, *results_, *controls_, recordedTrace()));
             }
-            controls_->close(false);
-            results_->close(false);
+            controls_->close(options_.keepWorkFiles);
+            results_->close(options_.keepWorkFiles);
             controls_.reset();
             results_.reset();
             console_.list({" "});
@@ -354,7 +354,7 @@ private:
             if (MORE_ != 1) break;
         }
         input_.reset();
-        std::remove(work(kConvertedFileName).c_str());
+        if (!options_.keepWorkFiles) std::remove(work(kConvertedFileName).c_str());
         return outcome_.partsFailed > 0 || conversion_.partWithoutMarkLine != 0 ? kExitRefused : kExitNormal;
     }
 

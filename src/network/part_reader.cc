@@ -195,7 +195,7 @@ private:
             .add({"    Error !! ", what, " is below zero ", std::string_view(pipes_.STNUM[n]), " - ",
                   std::string_view(pipes_.FNNUM[n])})
             .add({"    ", advice})
-            .stop(0);
+            .stop(0, recordOfPipe(n));
     }
 
     // "ENDPT" right before "ENDFL" (or before the end of the file): no part follows.
