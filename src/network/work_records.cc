@@ -1,13 +1,27 @@
 #include "network/work_records.h"
 
+#include <cstring>
+
 #include "records/direct_file.h"
 
 namespace talm {
 
-std::vector<std::uint8_t> ControlRecord::pack() const {
+namespace {
+
+// The bytes a packer built, as a record of its length.
+template <std::size_t Length>
+std::array<std::uint8_t, Length> packed(const RecordPacker& p) {
+    std::array<std::uint8_t, Length> bytes{};
+    std::memcpy(bytes.data(), p.bytes().data(), Length);
+    return bytes;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, ControlRecord::kLength> ControlRecord::pack() const {
     RecordPacker p(kLength);
     p.chars(ROAD, kRoadLength).f32(HCTL).f32(LCTL).f64(VCTL).f64(SCTL).f32(OCTL).f32(TCTL).f32(DCTL).f32(BCTL);
-    return p.bytes();
+    return packed<kLength>(p);
 }
 
 ControlRecord ControlRecord::unpack(std::span<const std::uint8_t> bytes) {
@@ -25,10 +39,10 @@ ControlRecord ControlRecord::unpack(std::span<const std::uint8_t> bytes) {
     return r;
 }
 
-std::vector<std::uint8_t> ResultRecord::pack() const {
+std::array<std::uint8_t, ResultRecord::kLength> ResultRecord::pack() const {
     RecordPacker p(kLength);
     p.f64(VACT).f64(Q1).f64(VFULL).f64(SLOPE).f64(RINT).f32(OCTL).f32(CAVG).i32(IVLIM).chars(ROAD, kRoadLength).f32(DROP);
-    return p.bytes();
+    return packed<kLength>(p);
 }
 
 ResultRecord ResultRecord::unpack(std::span<const std::uint8_t> bytes) {

@@ -4,6 +4,7 @@
 // "$$4.$$$" (70 bytes): the design results of pipe k, record k.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -29,7 +30,7 @@ struct ControlRecord {
     float DCTL = 0.0f;   // D: prescribed circular diameter (m)
     float BCTL = 0.0f;   // B: prescribed box, as cells x width x height (m2)
 
-    std::vector<std::uint8_t> pack() const;
+    std::array<std::uint8_t, kLength> pack() const;
     static ControlRecord unpack(std::span<const std::uint8_t> bytes);
 };
 
@@ -47,7 +48,7 @@ struct ResultRecord {
     std::string ROAD = std::string(kRoadLength, ' ');  // road name
     float DROP = 0.0f;   // drop at the start node (m)
 
-    std::vector<std::uint8_t> pack() const;  // bytes 68 and 69 are zero
+    std::array<std::uint8_t, kLength> pack() const;  // bytes 68 and 69 are zero
     static ResultRecord unpack(std::span<const std::uint8_t> bytes);
 };
 

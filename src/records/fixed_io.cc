@@ -45,7 +45,8 @@ std::size_t realText(double value, int decimals, char* out) {
         // Only on it is the exact expansion needed (a tie, or nearly one).
         const double scaled = magnitude * kPowersOfTen[d];
         if (scaled < kTwoTo52) {
-            const double whole = std::floor(scaled);
+            // Truncation is the floor here: the value is not negative.
+            const double whole = static_cast<double>(static_cast<std::uint64_t>(scaled));
             const double fraction = scaled - whole;  // exact
             if (fraction != 0.5) {
                 const std::uint64_t n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1u : 0u);
@@ -105,53 +106,60 @@ std::string rightJustify(std::string_view text, int width) {
 
 // The record being built at the end of a buffer: it starts at `start`, and
 // output goes to column `pos` (from 0) of it, overwriting what stands there
-// and padding with blanks up to it.
+// and padding with blanks up to it. The buffer is grown ahead in large steps
+// and written through a pointer; `end` marks how much of it is output, and
+// settle() cuts it back to that before anyone else looks at the buffer.
 class RecordCursor {
 public:
-    explicit RecordCursor(std::string& buffer) : buffer_(buffer), start_(buffer.size()) {}
+    explicit RecordCursor(std::string& buffer) : buffer_(buffer), start_(buffer.size()), end_(buffer.size()) {}
+    ~RecordCursor() { settle(); }  // also when a write is refused part-way
+    RecordCursor(const RecordCursor&) = delete;
+    RecordCursor& operator=(const RecordCursor&) = delete;
 
     // Makes room for `n` bytes at the cursor and returns where they go.
     char* reserve(std::size_t n) {
         const std::size_t at = start_ + pos_;
-        if (buffer_.size() < at + n) buffer_.resize(at + n, kBlank);
+        if (buffer_.size() < at + n) buffer_.resize(std::max(at + n, kGrowthFactor * buffer_.size() + kMinGrowth));
+        if (end_ < at) std::memset(buffer_.data() + end_, kBlank, at - end_);
+        end_ = std::max(end_, at + n);
         pos_ += n;
         return buffer_.data() + at;
     }
+    // Nothing put beyond the end of the record still pads it with blanks up to the cursor.
     void put(std::string_view text) {
-        if (start_ + pos_ == buffer_.size()) {
-            buffer_.append(text);  // the usual case: at the end of the record
-            pos_ += text.size();
-        } else {
-            std::memcpy(reserve(text.size()), text.data(), text.size());
-        }
+        char* field = reserve(text.size());
+        if (!text.empty()) std::memcpy(field, text.data(), text.size());
     }
-    void putBlanks(std::size_t n) {
-        if (start_ + pos_ == buffer_.size()) {
-            buffer_.append(n, kBlank);
-            pos_ += n;
-        } else {
-            std::memset(reserve(n), kBlank, n);
-        }
-    }
+    void putBlanks(std::size_t n) { std::memset(reserve(n), kBlank, n); }
+    // `text` right-justified in `width` columns, or `width` asterisks when it does not fit.
     void putRightJustified(std::string_view text, int width) {
-        if (start_ + pos_ == buffer_.size()) {
-            appendRightJustified(buffer_, text, width);
-            pos_ += static_cast<std::size_t>(width);
-        } else {
-            put(rightJustify(text, width));
+        const auto w = static_cast<std::size_t>(width);
+        char* field = reserve(w);
+        if (text.size() > w) {
+            std::memset(field, kOverflowMark, w);
+            return;
         }
+        const std::size_t blanks = w - text.size();
+        std::memset(field, kBlank, blanks);
+        std::memcpy(field + blanks, text.data(), text.size());
     }
     void tab(std::size_t column) { pos_ = column; }
-    // Ends the record: what follows starts a new one behind it.
+    // Cuts the buffer back to the output written: it then holds exactly the
+    // records so far, and may be read or appended to by others.
+    void settle() { buffer_.resize(end_); }
+    // Ends the record (after settle() and whatever was appended since): what
+    // follows starts a new one behind it.
     void newRecord() {
-        start_ = buffer_.size();
+        start_ = end_ = buffer_.size();
         pos_ = 0;
     }
-    std::size_t start() const { return start_; }
 
 private:
+    static constexpr std::size_t kGrowthFactor = 2;
+    static constexpr std::size_t kMinGrowth = 256;  // bytes
     std::string& buffer_;
     std::size_t start_;
+    std::size_t end_;
     std::size_t pos_ = 0;
 };
 
@@ -299,6 +307,7 @@ bool formatRecords(const Format& format, std::span<const OutItem> items, std::st
                 record.put(d.text);
                 break;
             case EditKind::Slash:
+                record.settle();
                 endRecord();
                 record.newRecord();
                 break;
@@ -308,6 +317,7 @@ bool formatRecords(const Format& format, std::span<const OutItem> items, std::st
         }
     }
 done:
+    record.settle();
     if (next != items.size()) wrongItem(format, "more items than edit descriptors");
     return leftOpen;
 }

@@ -9,6 +9,12 @@
 
 namespace talm {
 
+// Reports an index outside 1..size; kept out of line so that the bounds check
+// of every table access stays a compare and a branch.
+[[noreturn, gnu::cold, gnu::noinline]] inline void tableIndexOutOfRange(int i, int size) {
+    throw std::out_of_range("table index " + std::to_string(i) + " outside 1.." + std::to_string(size));
+}
+
 template <class T, int N>
 class OneBased {
 public:
@@ -27,7 +33,8 @@ public:
 
 private:
     static void check(int i) {
-        if (i < 1 || i > N) throw std::out_of_range("table index " + std::to_string(i) + " outside 1.." + std::to_string(N));
+        if (i < 1 || i > N) [[unlikely]]
+            tableIndexOutOfRange(i, N);
     }
     std::array<T, static_cast<std::size_t>(N)> items_{};
 };

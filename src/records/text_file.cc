@@ -31,23 +31,27 @@ std::string visible(std::string_view text) {
 }
 }
 
-TextReader::TextReader(std::string name, std::string_view content) : name_(std::move(name)) {
+TextReader::TextReader(std::string name, std::string content) : name_(std::move(name)), content_(std::move(content)) {
     // A DOS end-of-file mark ends the file only where nothing but marks and
     // line ends follow it; elsewhere the line is data like any other. One
     // scan finds where that tail begins.
-    const std::size_t lastData = content.find_last_not_of("\x1a\r\n");
+    const std::string_view text(content_);
+    const std::size_t lastData = text.find_last_not_of("\x1a\r\n");
+    const std::size_t size = text.size();
     std::size_t start = 0;
-    while (start < content.size()) {
-        if (content[start] == kDosEndOfFile && (lastData == std::string_view::npos || start > lastData)) break;
+    while (start < size) {
+        if (text[start] == kDosEndOfFile && (lastData == std::string_view::npos || start > lastData)) break;
         // A record ends at LF, at CR LF (CRs right before the LF belong to
         // the line end), or at a lone CR.
-        const std::size_t end = std::min(content.find_first_of("\r\n", start), content.size());
-        records_.emplace_back(content.substr(start, end - start));
-        if (end == content.size()) break;
+        std::size_t end = start;
+        while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
+        records_.push_back(Span{start, end - start});
+        if (end == size) break;
         std::size_t next = end;
-        if (content[end] == '\r') {
-            const std::size_t afterCRs = std::min(content.find_first_not_of('\r', end), content.size());
-            next = afterCRs < content.size() && content[afterCRs] == '\n' ? afterCRs : end;
+        if (text[end] == '\r') {
+            std::size_t afterCRs = end;
+            while (afterCRs < size && text[afterCRs] == '\r') ++afterCRs;
+            next = afterCRs < size && text[afterCRs] == '\n' ? afterCRs : end;
         }
         start = next + 1;
     }
@@ -61,7 +65,15 @@ TextReader TextReader::open(const std::string& path) {
     }
     std::string content;
     try {
-        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // Taken in large blocks straight from the file's buffer.
+        constexpr std::size_t kBlock = std::size_t{1} << 16;  // bytes per read
+        std::streamsize got = 0;
+        do {
+            const std::size_t held = content.size();
+            content.resize(held + kBlock);
+            got = in.rdbuf()->sgetn(content.data() + held, static_cast<std::streamsize>(kBlock));
+            content.resize(held + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
+        } while (got > 0);
     } catch (const std::ios_base::failure&) {
         // A name that opens but cannot be read, such as a directory.
         const std::string reason = std::strerror(errno);
@@ -71,16 +83,17 @@ TextReader TextReader::open(const std::string& path) {
         const std::string reason = std::strerror(errno);
         throw RecordError("Cannot read file " + path + ": " + reason, RecordFault::Read, path, 0, reason);
     }
-    return TextReader(path, content);
+    return TextReader(path, std::move(content));
 }
 
 TextReader TextReader::fromText(std::string name, std::string_view content) {
-    return TextReader(std::move(name), content);
+    return TextReader(std::move(name), std::string(content));
 }
 
 std::optional<std::string_view> TextReader::nextRecord() {
     if (position_ >= records_.size()) return std::nullopt;
-    return std::string_view(records_[position_++]);
+    const Span record = records_[position_++];
+    return std::string_view(content_).substr(record.start, record.length);
 }
 
 std::string TextReader::describe(const ReadResult& failure) const {

@@ -52,9 +52,15 @@ public:
     static std::string describePlace(const ReadResult& failure);
 
 private:
-    TextReader(std::string name, std::string_view content);
+    TextReader(std::string name, std::string content);
+    // Where a record lies in the file's text.
+    struct Span {
+        std::size_t start = 0;
+        std::size_t length = 0;
+    };
     std::string name_;
-    std::vector<std::string> records_;
+    std::string content_;        // the file's bytes, held once
+    std::vector<Span> records_;  // the records, in order, as places in content_
     std::size_t position_ = 0;
 };
 

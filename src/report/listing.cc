@@ -1,7 +1,9 @@
 #include "report/listing.h"
 
+#include <array>
+#include <initializer_list>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "records/format.h"
 #include "report/headings.h"
@@ -25,6 +27,9 @@ const Format kDetailLineCircular(
 const Format kDetailLineBox(
     "(6X,A12,1X,A1,1X,A5,'- ',A5,8(F9.2,1X),F9.3,1X,I2,'@',F4.1     ,' x',F4.1,2X,F9.3,1X,F9.2,2(1X,F9.3),"
     "2(1X,F9.2),2(1X,F9.3),            7(1X,F9.2))");
+
+// Items of the longest detail line (a box culvert in the actual-velocity report).
+constexpr std::size_t kMostDetailItems = 33;
 
 // Page control of the listing: a first page of a part carries 33 detail
 // lines and every later page 34; the last pipe of the part never opens a
@@ -73,6 +78,7 @@ void writeListing(TextWriter& listing, Console& console, const DesignParams& par
     Pages pages(listing, params.IRPT, NPIPE);
     pages.startPart();
 
+    std::array<OutItem, kMostDetailItems> items;
     for (std::int32_t I = 1; I <= NPIPE; ++I) {
         pages.beforeLine(I);
         const ResultRecord result = results.read(I);
@@ -81,28 +87,29 @@ void writeListing(TextWriter& listing, Console& console, const DesignParams& par
         const bool circular = sizes.NBAR[ISZ] == 0;
         const DetailRow row = detailRow(params, sizes, pipes, I, result);
 
-        std::vector<OutItem> items{std::string_view(result.ROAD), partMark, std::string_view(pipes.STNUM[I]),
-                                   std::string_view(pipes.FNNUM[I]), pipes.AREA[I], result.OCTL, pipes.SAREA[I],
-                                   pipes.PLEN[I], pipes.TIN[I], pipes.TFLOW[I], row.TCON, result.CAVG, result.Q1};
-        if (circular) {
-            items.emplace_back(sizes.WIDTH[ISZ]);
-        } else {
-            items.emplace_back(sizes.NBAR[ISZ]);
-            items.emplace_back(sizes.WIDTH[ISZ]);
-            items.emplace_back(sizes.HEIGHT[ISZ]);
-        }
-        items.emplace_back(sizes.SECA[ISZ]);
-        items.emplace_back(result.RINT);
-        if (actualVelocity)
-            items.insert(items.end(), {result.VACT, result.VFULL, row.QMAX, row.QCAP});
+        // The items of the line, in a fixed array reused from line to line.
+        std::size_t count = 0;
+        const auto add = [&](std::initializer_list<OutItem> more) {
+            for (const OutItem& item : more) items[count++] = item;
+        };
+        add({std::string_view(result.ROAD), partMark, std::string_view(pipes.STNUM[I]),
+             std::string_view(pipes.FNNUM[I]), pipes.AREA[I], result.OCTL, pipes.SAREA[I], pipes.PLEN[I],
+             pipes.TIN[I], pipes.TFLOW[I], row.TCON, result.CAVG, result.Q1});
+        if (circular)
+            add({sizes.WIDTH[ISZ]});
         else
-            items.insert(items.end(), {result.VFULL, row.QCAP});
-        items.insert(items.end(), {pipes.GLST[I], pipes.GLFN[I], row.GSLPM, row.SLPM, pipes.CRST[I], pipes.CRFN[I],
-                                   row.INVS, row.INVE, row.COVS, row.COVE, result.DROP});
+            add({sizes.NBAR[ISZ], sizes.WIDTH[ISZ], sizes.HEIGHT[ISZ]});
+        add({sizes.SECA[ISZ], result.RINT});
+        if (actualVelocity)
+            add({result.VACT, result.VFULL, row.QMAX, row.QCAP});
+        else
+            add({result.VFULL, row.QCAP});
+        add({pipes.GLST[I], pipes.GLFN[I], row.GSLPM, row.SLPM, pipes.CRST[I], pipes.CRFN[I], row.INVS, row.INVE,
+             row.COVS, row.COVE, result.DROP});
 
         const Format& line = actualVelocity ? (circular ? kDetailLineCircularActual : kDetailLineBoxActual)
                                             : (circular ? kDetailLineCircular : kDetailLineBox);
-        listing.write(line, items);
+        listing.write(line, std::span<const OutItem>(items.data(), count));
         pages.afterLine(I);
     }
 }
