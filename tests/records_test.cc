@@ -251,6 +251,15 @@ std::vector<Case> recordCases() {
          "  .37"},
         {"value beyond exact integers in double (2^53) rounded wrongly",
          [] { return writeWith("(F22.2)", {1.0e17 + 16.0}); }, " 100000000000000016.00"},
+        // Integer digits of odd and even counts, and nine decimals behind an integer part.
+        {"digits of a long integer part lost or swapped", [] { return writeWith("(F11.2)", {-1234567.891}); },
+         "-1234567.89"},
+        {"even count of integer digits written wrongly", [] { return writeWith("(F8.2)", {1234.5}); }, " 1234.50"},
+        {"nine decimals behind an integer part cut", [] { return writeWith("(F12.9)", {12.5}); }, "12.500000000"},
+        {"a real written over by T not replaced whole",
+         [] { return writeWith("(F6.2,T2,F3.1)", {123.0, 4.5}); }, "14.500"},
+        {"T beyond the end with nothing after it pads the record",
+         [] { return writeWith("(I2,T6,A)", {std::int32_t{7}, std::string_view("")}); }, " 7   "},
         // --- I, A, literals, repeats, slashes, tabs ---
         {"integer not right-justified", [] { return writeWith("(I5)", {std::int32_t{57}}); }, "   57"},
         {"negative integer misplaced", [] { return writeWith("(I4)", {std::int32_t{-3}}); }, "  -3"},

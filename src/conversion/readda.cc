@@ -69,27 +69,25 @@ public:
 private:
     void convert() {
         // Finding the first part: every line before it is skipped.
-        std::optional<InputLine> line;
+        InputLine line;  // reused from line to line
         while (true) {
-            line = readLine();
-            if (!line) return partNotFound();
-            if (isPartLine(line->CLINE)) break;
+            if (!readLine(line)) return partNotFound();
+            if (isPartLine(line.CLINE)) break;
         }
         console_.list({"  Data conversion ...."});
-        takeNetworkLine(*line);
-        if (!startPart(*line)) return partNotFound(line->lineNumber);
+        takeNetworkLine(line);
+        if (!startPart(line)) return partNotFound(line.lineNumber);
 
         while (true) {
-            line = readLine();
-            if (!line) return finish();
-            takeNetworkLine(*line);
-            if (isPartLine(line->CLINE)) {
-                emit(kPartEndFormat, {}, line->lineNumber);
+            if (!readLine(line)) return finish();
+            takeNetworkLine(line);
+            if (isPartLine(line.CLINE)) {
+                emit(kPartEndFormat, {}, line.lineNumber);
                 NPSEEN = 1;
-                if (!startPart(*line)) return partNotFound(line->lineNumber);
+                if (!startPart(line)) return partNotFound(line.lineNumber);
                 continue;
             }
-            convertPipeLine(line->CLINE, line->lineNumber);
+            convertPipeLine(line.CLINE, line.lineNumber);  // the line is not looked at again
         }
     }
 
@@ -116,24 +114,24 @@ private:
     };
     std::map<std::string, TypedName> nodeNames_;
 
-    // Reads the next input line as "(100A1)" reads it: its first 100
-    // columns, blanks beyond its end; nothing at the end of the file.
-    std::optional<InputLine> readLine() {
+    // Reads the next input line into `line` as "(100A1)" reads it: its
+    // first 100 columns, blanks beyond its end; false at the end of the file.
+    bool readLine(InputLine& line) {
         const std::optional<std::string_view> raw = input_.nextRecord();
-        if (!raw) return std::nullopt;
-        InputLine line;
+        if (!raw) return false;
         line.lineNumber = input_.recordNumber();
         line.CLINE.assign(raw->substr(0, kLineColumns));
         line.CLINE.resize(kLineColumns, kBlank);
-        if (raw->size() > static_cast<std::size_t>(kLineColumns))
-            line.overflows = raw->substr(kLineColumns).find_first_not_of(" \t") != std::string_view::npos;
-        return line;
+        line.overflows = raw->size() > static_cast<std::size_t>(kLineColumns) &&
+                         raw->substr(kLineColumns).find_first_not_of(" \t") != std::string_view::npos;
+        return true;
     }
 
     // A line of the network: tabs count as blanks, and nothing may stand beyond column 100.
     void takeNetworkLine(InputLine& line) {
-        for (char& c : line.CLINE)
-            if (c == kTab) c = kBlank;
+        if (line.CLINE.find(kTab) != std::string::npos)
+            for (char& c : line.CLINE)
+                if (c == kTab) c = kBlank;
         if (line.overflows) {
             out_.close(true);
             std::vector<std::string> records;
@@ -169,7 +167,8 @@ private:
         return 0;
     }
 
-    void convertPipeLine(std::string CLINE, int lineNumber) {
+    // Converts the line in place: the dash and the continuation mark are blanked.
+    void convertPipeLine(std::string& CLINE, int lineNumber) {
         int I = nextNonBlank(CLINE, 1);
         if (I == 0) return;  // a blank line is skipped
         int KF = 1;

@@ -1,10 +1,13 @@
 #include "network/part_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <span>
+#include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "diagnostics/errors.h"
@@ -219,22 +222,51 @@ private:
 
     // Pipes by node: the pipes whose final (or start) node is a given node,
     // in increasing index; the searches below look a node up instead of
-    // scanning all pipes for every pipe.
-    using NodeIndex = std::unordered_map<std::string, std::vector<std::int32_t>>;
+    // scanning all pipes for every pipe. One table of (node, pipe) pairs
+    // sorted by a number made of the node name's bytes, its pipes kept apart
+    // so that a node's pipes are one run of them.
+    class NodeIndex {
+    public:
+        NodeIndex(const OneBased<std::string, kMaxPipes>& nodes, std::int32_t NPIPE) {
+            const auto count = static_cast<std::size_t>(std::max(NPIPE, 0));
+            std::vector<std::pair<std::uint64_t, std::int32_t>> entries;
+            entries.reserve(count);
+            for (std::int32_t L = 1; L <= NPIPE; ++L) entries.emplace_back(key(nodes[L]), L);
+            std::sort(entries.begin(), entries.end());
+            keys_.reserve(count);
+            pipes_.reserve(count);
+            for (const auto& [k, pipe] : entries) {
+                keys_.push_back(k);
+                pipes_.push_back(pipe);
+            }
+        }
+        // The pipes at `node`, in increasing index; none when no pipe is there.
+        std::span<const std::int32_t> at(std::string_view node) const {
+            const auto [first, last] = std::equal_range(keys_.begin(), keys_.end(), key(node));
+            return std::span<const std::int32_t>(pipes_).subspan(static_cast<std::size_t>(first - keys_.begin()),
+                                                                  static_cast<std::size_t>(last - first));
+        }
 
-    NodeIndex indexBy(const OneBased<std::string, kMaxPipes>& nodes, std::int32_t NPIPE) const {
-        NodeIndex index;
-        for (std::int32_t L = 1; L <= NPIPE; ++L) index[nodes[L]].push_back(L);
-        return index;
-    }
+    private:
+        static constexpr std::size_t kLongestKeyedName = 7;  // bytes: one more byte holds the length
+        static_assert(kNodeLength <= kLongestKeyedName);
+        // The length, then the bytes: two names have the same key only when they are the same.
+        static std::uint64_t key(std::string_view name) {
+            if (name.size() > kLongestKeyedName) throw std::logic_error("node name longer than an index key holds");
+            std::uint64_t k = name.size();
+            for (const char c : name) k = (k << 8) | static_cast<unsigned char>(c);
+            return k;
+        }
+        std::vector<std::uint64_t> keys_;
+        std::vector<std::int32_t> pipes_;
+    };
 
     void buildTree(std::int32_t NPIPE) {
         console_.list({"  Struct tree and Checking data ...."});
-        const NodeIndex endingAt = indexBy(pipes_.FNNUM, NPIPE);
+        const NodeIndex endingAt(pipes_.FNNUM, NPIPE);
         for (int K = 1; K <= NPIPE; ++K) {
-            const auto found = endingAt.find(pipes_.STNUM[K]);
-            if (found == endingAt.end()) continue;  // a head pipe
-            const std::vector<std::int32_t>& upstream = found->second;
+            const std::span<const std::int32_t> upstream = endingAt.at(pipes_.STNUM[K]);
+            if (upstream.empty()) continue;  // a head pipe
             // The nearest following pipe ending at K's start node, else the
             // nearest preceding one; K itself is not searched.
             const auto after = std::upper_bound(upstream.begin(), upstream.end(), K);
@@ -255,7 +287,7 @@ private:
     void checkAndListOutlets(std::int32_t NPIPE) {
         pipes_.NOUT = 0;
         int outlets = 0;
-        const NodeIndex startingAt = indexBy(pipes_.STNUM, NPIPE);
+        const NodeIndex startingAt(pipes_.STNUM, NPIPE);
         for (int K = 1; K <= NPIPE; ++K) {
             const std::string& S = pipes_.STNUM[K];
             if (S == pipes_.FNNUM[K]) {
@@ -264,7 +296,7 @@ private:
                     .add({"  ", std::string_view(S), " = ", std::string_view(S)})
                     .stop(kMsgStartEqualsFinal, recordOfPipe(K));
             }
-            const std::vector<std::int32_t>& sameStart = startingAt.at(S);
+            const std::span<const std::int32_t> sameStart = startingAt.at(S);  // K among them
             const auto next = std::upper_bound(sameStart.begin(), sameStart.end(), K);
             if (next != sameStart.end()) {
                 const std::int32_t J = *next;  // the first later pipe with the same start node

@@ -86,6 +86,59 @@ std::size_t realText(double value, int decimals, char* out) {
     return len + text.size();
 }
 
+// Two-digit groups "00" to "99", for writing digits two at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The usual Fw.d field written straight into its `width` columns at `field`,
+// with the same characters as realText() right-justified (asterisks when
+// they do not fit). Only for what realText() takes on its exact integer
+// path; returns false, writing nothing, for anything else.
+bool putFastReal(double value, int decimals, std::size_t width, char* field) {
+    if (decimals < 1 || decimals > kMaxFastDecimals || !std::isfinite(value)) return false;
+    const auto d = static_cast<std::size_t>(decimals);
+    const double scaled = std::fabs(value) * kPowersOfTen[d];
+    if (!(scaled < kTwoTo52)) return false;
+    const double whole = static_cast<double>(static_cast<std::uint64_t>(scaled));  // the floor: not negative
+    const double fraction = scaled - whole;                                        // exact
+    if (fraction == 0.5) return false;
+    std::uint64_t n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+    const bool minus = value < 0 && n != 0;  // a value that rounds to zero has no sign
+    // The digits of n, right to left, at least d of them.
+    char digits[kIntegerDigits];
+    char* const end = digits + kIntegerDigits;
+    char* first = end;
+    while (n >= 100) {
+        const std::uint64_t pair = n % 100;
+        n /= 100;
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * pair, 2);
+    }
+    if (n >= 10) {
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * n, 2);
+    } else {
+        *--first = static_cast<char>('0' + n);
+    }
+    while (static_cast<std::size_t>(end - first) < d) *--first = '0';
+    // No zero before the point: below 1 the digits are exactly the d decimals.
+    const std::size_t integerDigits = static_cast<std::size_t>(end - first) - d;
+    const std::size_t length = (minus ? 1 : 0) + integerDigits + 1 + d;
+    if (length > width) {
+        std::memset(field, kOverflowMark, width);
+        return true;
+    }
+    char* out = field;
+    for (std::size_t k = width - length; k > 0; --k) *out++ = kBlank;
+    if (minus) *out++ = '-';
+    for (std::size_t k = 0; k < integerDigits; ++k) *out++ = first[k];
+    *out++ = '.';
+    for (std::size_t k = 0; k < d; ++k) *out++ = first[integerDigits + k];
+    return true;
+}
+
 // Appends `text` right-justified in `width` columns, or `width` asterisks
 // when it does not fit.
 void appendRightJustified(std::string& out, std::string_view text, int width) {
@@ -144,6 +197,8 @@ public:
         std::memcpy(field + blanks, text.data(), text.size());
     }
     void tab(std::size_t column) { pos_ = column; }
+    // Moves the cursor back over the last `n` columns put, to put them again.
+    void back(std::size_t n) { pos_ -= n; }
     // Cuts the buffer back to the output written: it then holds exactly the
     // records so far, and may be read or appended to by others.
     void settle() { buffer_.resize(end_); }
@@ -224,7 +279,12 @@ std::optional<DecimalText> normaliseReal(std::string_view field, int decimals) {
 // decimals): only values without a point, or with an exponent, read otherwise.
 bool readsAsTyped(NumberRules rules, std::string_view field) {
     if (rules != NumberRules::AsTyped) return false;
-    return field.find('.') == std::string_view::npos || field.find_first_of("EeDd") != std::string_view::npos;
+    bool point = false;
+    for (const char c : field) {
+        if (c == 'E' || c == 'e' || c == 'D' || c == 'd') return true;  // an exponent
+        if (c == '.') point = true;
+    }
+    return !point;
 }
 
 // A free-form value in its field: the field without the blanks around it.
@@ -278,7 +338,11 @@ bool formatRecords(const Format& format, std::span<const OutItem> items, std::st
                     v = *g;
                 else
                     wrongItem(format, "F needs a real");
-                record.putRightJustified(std::string_view(text, realText(v, d.decimals, text)), d.width);
+                const auto w = static_cast<std::size_t>(d.width);
+                if (!putFastReal(v, d.decimals, w, record.reserve(w))) {
+                    record.back(w);
+                    record.putRightJustified(std::string_view(text, realText(v, d.decimals, text)), d.width);
+                }
                 break;
             }
             case EditKind::Chars: {

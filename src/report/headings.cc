@@ -90,7 +90,11 @@ bool withoutPrinterCodes(std::string& record) {
 }
 
 void TITLE(TextWriter& listing, std::int32_t IRPT) {
-    listing.write(IRPT == kActualVelocityReport ? kHeadingActualVelocity : kHeadingFullFlow, {});
+    // The headings take no values: their records are formatted once and
+    // written again on every page.
+    static const FormattedOutput actualVelocity = writeFormatted(kHeadingActualVelocity, {});
+    static const FormattedOutput fullFlow = writeFormatted(kHeadingFullFlow, {});
+    listing.writeRecords(IRPT == kActualVelocityReport ? actualVelocity : fullFlow);
 }
 
 }  // namespace talm
