@@ -92,50 +92,81 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Writes the digits of `value` to the left of `end`, two at a time, at
+// least `minimum` of them (zeros in front); returns where they begin.
+[[gnu::always_inline]] inline char* putDigits(std::uint64_t value, std::size_t minimum, char* end) {
+    char* first = end;
+    while (value >= 100) {
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * value, 2);
+    } else if (value != 0) {
+        *--first = static_cast<char>('0' + value);
+    }
+    while (static_cast<std::size_t>(end - first) < minimum) *--first = '0';
+    return first;
+}
+
+constexpr std::size_t kFastFieldWidth = 32;  // widest field written in one piece
+
+// The text of an F field with D decimals, right-justified in a line of
+// blanks ending at `end`: d decimals, the point, the integer digits (none
+// when they are 0), the sign. `n` is the value times 10^D, rounded. Returns
+// the number of characters.
+template <int D>
+std::size_t fixedText(std::uint64_t n, bool minus, char* end) {
+    constexpr std::uint64_t kScale = kIntegerPowersOfTen[D];
+    char* first = putDigits(n % kScale, D, end);
+    *--first = '.';
+    const std::uint64_t integerPart = n / kScale;
+    if (integerPart != 0) first = putDigits(integerPart, 0, first);
+    if (minus) *--first = '-';
+    return static_cast<std::size_t>(end - first);
+}
+
 // The usual Fw.d field written straight into its `width` columns at `field`,
 // with the same characters as realText() right-justified (asterisks when
 // they do not fit). Only for what realText() takes on its exact integer
-// path; returns false, writing nothing, for anything else.
+// path, in a field of at most kFastFieldWidth columns; returns false,
+// writing nothing, for anything else.
 bool putFastReal(double value, int decimals, std::size_t width, char* field) {
-    if (decimals < 1 || decimals > kMaxFastDecimals || !std::isfinite(value)) return false;
+    if (decimals < 1 || decimals > kMaxFastDecimals || width > kFastFieldWidth || !std::isfinite(value))
+        return false;
     const auto d = static_cast<std::size_t>(decimals);
     const double scaled = std::fabs(value) * kPowersOfTen[d];
     if (!(scaled < kTwoTo52)) return false;
-    const double whole = static_cast<double>(static_cast<std::uint64_t>(scaled));  // the floor: not negative
-    const double fraction = scaled - whole;                                        // exact
+    // Truncation is the floor here (the value is not negative), and below
+    // 2^52 it fits a signed 64-bit integer, which converts in one step.
+    const auto truncated = static_cast<std::int64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(truncated);  // exact
     if (fraction == 0.5) return false;
-    std::uint64_t n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+    const auto n = static_cast<std::uint64_t>(truncated) + (fraction > 0.5 ? 1u : 0u);
     const bool minus = value < 0 && n != 0;  // a value that rounds to zero has no sign
-    // The digits of n, right to left, at least d of them.
-    char digits[kIntegerDigits];
-    char* const end = digits + kIntegerDigits;
-    char* first = end;
-    while (n >= 100) {
-        const std::uint64_t pair = n % 100;
-        n /= 100;
-        first -= 2;
-        std::memcpy(first, kDigitPairs + 2 * pair, 2);
+    // Built right-justified in a line of blanks (wider than any such text),
+    // and its last `width` characters copied at once.
+    char line[kFastFieldWidth + kIntegerDigits];
+    std::memset(line, kBlank, sizeof line);
+    char* const end = line + sizeof line;
+    std::size_t length = 0;
+    switch (decimals) {
+        case 1: length = fixedText<1>(n, minus, end); break;
+        case 2: length = fixedText<2>(n, minus, end); break;
+        case 3: length = fixedText<3>(n, minus, end); break;
+        case 4: length = fixedText<4>(n, minus, end); break;
+        case 5: length = fixedText<5>(n, minus, end); break;
+        case 6: length = fixedText<6>(n, minus, end); break;
+        case 7: length = fixedText<7>(n, minus, end); break;
+        case 8: length = fixedText<8>(n, minus, end); break;
+        default: length = fixedText<9>(n, minus, end); break;
     }
-    if (n >= 10) {
-        first -= 2;
-        std::memcpy(first, kDigitPairs + 2 * n, 2);
-    } else {
-        *--first = static_cast<char>('0' + n);
-    }
-    while (static_cast<std::size_t>(end - first) < d) *--first = '0';
-    // No zero before the point: below 1 the digits are exactly the d decimals.
-    const std::size_t integerDigits = static_cast<std::size_t>(end - first) - d;
-    const std::size_t length = (minus ? 1 : 0) + integerDigits + 1 + d;
-    if (length > width) {
+    if (length > width)
         std::memset(field, kOverflowMark, width);
-        return true;
-    }
-    char* out = field;
-    for (std::size_t k = width - length; k > 0; --k) *out++ = kBlank;
-    if (minus) *out++ = '-';
-    for (std::size_t k = 0; k < integerDigits; ++k) *out++ = first[k];
-    *out++ = '.';
-    for (std::size_t k = 0; k < d; ++k) *out++ = first[integerDigits + k];
+    else
+        std::memcpy(field, end - width, width);
     return true;
 }
 
