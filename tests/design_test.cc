@@ -303,6 +303,27 @@ TEST(DryAngle, SameAngleAsTheSearchThatEvaluatesEverySine) {
     }
     EXPECT_EQ(dryAngle(1.0, 0.0), plain(1.0, 0.0));            // dry: the angle runs up to 2 pi
     EXPECT_EQ(dryAngle(1.0, pi / 4.0), plain(1.0, pi / 4.0));  // full
+
+    // Areas at and around the wet area of angles tried near the top of the
+    // search (pi, pi/2, 3pi/2, pi/4): a search that starts below the top on a
+    // guessed path must still stop where the plain one stops, and turn where
+    // it turns, within and just outside the tolerance.
+    const double tolerance = static_cast<double>(1.0e-6f);
+    for (const double D : {0.45, 1.5}) {
+        for (const double theta : {pi, pi / 2.0, 3.0 * pi / 2.0, pi / 4.0}) {
+            const double wet = (D * 0.25 * D) * (pi - (theta - std::sin(theta)) * 0.5);
+            for (const double offset : {0.0, 0.5, -0.5, 1.0, -1.0, 2.0, -2.0}) {
+                const double AREQ = wet + offset * tolerance;
+                EXPECT_EQ(dryAngle(D, AREQ), plain(D, AREQ)) << "D " << D << " theta " << theta << " offset " << offset;
+            }
+        }
+    }
+    // No number, below zero and above the full section: the search runs as it always has.
+    for (const double AREQ : {std::nan(""), -0.1, 2.0}) {
+        const double expected = plain(1.0, AREQ);
+        const double found = dryAngle(1.0, AREQ);
+        EXPECT_TRUE(found == expected || (std::isnan(found) && std::isnan(expected))) << "AREQ " << AREQ;
+    }
 }
 
 }  // namespace

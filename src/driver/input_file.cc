@@ -111,9 +111,9 @@ std::string toCp949Records(const std::string& path, std::string_view utf8) {
 }  // namespace
 
 TextReader readInputFile(const std::string& path, InputEncoding encoding) {
-    const std::string content = readBytes(path);
-    if (!readAsUtf8(content, encoding)) return TextReader::fromText(path, content);
-    return TextReader::fromText(path, toCp949Records(path, content));
+    std::string content = readBytes(path);
+    if (!readAsUtf8(content, encoding)) return TextReader::adoptText(path, std::move(content));
+    return TextReader::adoptText(path, toCp949Records(path, content));
 }
 
 }  // namespace talm

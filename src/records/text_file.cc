@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <sstream>
 
@@ -65,15 +66,22 @@ TextReader TextReader::open(const std::string& path) {
     }
     std::string content;
     try {
-        // Taken in large blocks straight from the file's buffer.
+        // Taken straight from the file's buffer: a regular file of known size
+        // in one piece, anything else (and whatever a file grew by) in blocks.
         constexpr std::size_t kBlock = std::size_t{1} << 16;  // bytes per read
-        std::streamsize got = 0;
-        do {
+        std::error_code sizeUnknown;
+        const auto size = std::filesystem::is_regular_file(path, sizeUnknown)
+                              ? std::filesystem::file_size(path, sizeUnknown)
+                              : std::uintmax_t{0};
+        std::size_t want = !sizeUnknown && size > 0 ? static_cast<std::size_t>(size) : kBlock;
+        while (true) {
             const std::size_t held = content.size();
-            content.resize(held + kBlock);
-            got = in.rdbuf()->sgetn(content.data() + held, static_cast<std::streamsize>(kBlock));
+            content.resize(held + want);
+            const std::streamsize got = in.rdbuf()->sgetn(content.data() + held, static_cast<std::streamsize>(want));
             content.resize(held + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
-        } while (got > 0);
+            if (got <= 0) break;
+            want = kBlock;
+        }
     } catch (const std::ios_base::failure&) {
         // A name that opens but cannot be read, such as a directory.
         const std::string reason = std::strerror(errno);
@@ -88,6 +96,10 @@ TextReader TextReader::open(const std::string& path) {
 
 TextReader TextReader::fromText(std::string name, std::string_view content) {
     return TextReader(std::move(name), std::string(content));
+}
+
+TextReader TextReader::adoptText(std::string name, std::string content) {
+    return TextReader(std::move(name), std::move(content));
 }
 
 std::optional<std::string_view> TextReader::nextRecord() {

@@ -24,6 +24,8 @@ public:
     static TextReader open(const std::string& path);
     // A reader over text held in memory (for tests and for data already read).
     static TextReader fromText(std::string name, std::string_view content);
+    // The same over text handed over whole, without a copy.
+    static TextReader adoptText(std::string name, std::string content);
 
     std::optional<std::string_view> nextRecord() override;
     int recordNumber() const override { return static_cast<int>(position_); }
