@@ -39,6 +39,8 @@ TextReader::TextReader(std::string name, std::string content) : name_(std::move(
     const std::string_view text(content_);
     const std::size_t lastData = text.find_last_not_of("\x1a\r\n");
     const std::size_t size = text.size();
+    // Room for a record per line feed, and the last line.
+    records_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < size) {
         if (text[start] == kDosEndOfFile && (lastData == std::string_view::npos || start > lastData)) break;
@@ -74,6 +76,7 @@ TextReader TextReader::open(const std::string& path) {
                               ? std::filesystem::file_size(path, sizeUnknown)
                               : std::uintmax_t{0};
         std::size_t want = !sizeUnknown && size > 0 ? static_cast<std::size_t>(size) : kBlock;
+        content.reserve(want + kBlock);  // the end of the file is found without moving what was read
         while (true) {
             const std::size_t held = content.size();
             content.resize(held + want);
