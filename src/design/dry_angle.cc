@@ -58,6 +58,8 @@ constexpr std::size_t kGuessedIntervals = std::size_t{1} << kGuessedLevels;
 constexpr std::size_t kFractionSteps = 2048;  // steps of the area-fraction table
 constexpr std::size_t kAngleSamples = 4096;   // dry angles sampled to fill it
 
+constexpr double kIntervalsPerRadian = static_cast<double>(kGuessedIntervals) / (2.0 * kPi);
+
 class PathGuess {
 public:
     PathGuess() {
@@ -102,13 +104,13 @@ public:
 
     // The node at the foot of the guessed levels, its path confirmed, or 0.
     std::size_t confirmedNode(double scale, double AREQ) const {
-        const double fraction = AREQ / scale / kPi;
+        const double fraction = AREQ / (scale * kPi);  // only a guess: rounded as it comes
         if (!(fraction > 0.0 && fraction < 1.0)) return 0;  // no number, or outside the section
         const double at = fraction * kFractionSteps;
         const auto step = static_cast<std::size_t>(at);
         const double share = at - static_cast<double>(step);
         const double angle = angleByFraction_[step] + share * (angleByFraction_[step + 1] - angleByFraction_[step]);
-        const double position = angle / (2.0 * kPi) * kGuessedIntervals;
+        const double position = angle * kIntervalsPerRadian;
         if (!(position >= 0.0 && position < static_cast<double>(kGuessedIntervals))) return 0;
         const auto interval = static_cast<std::size_t>(position);
         // Every turn on the way down, checked without a branch: the wet area

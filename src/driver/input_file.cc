@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,17 +60,20 @@ std::string readBytes(const std::string& path) {
     if (static_cast<std::uintmax_t>(st.st_size) > kMaxInputBytes)
         fail(RecordFault::Data, "Cannot read file ", path, 0, tooLarge);
 
+    // Read straight into the text, with room for the file and a block more.
     std::string content;
-    content.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[kReadChunk];
+    content.reserve(static_cast<std::size_t>(st.st_size) + kReadChunk);
     while (true) {
-        const ssize_t n = read(in.fd, buffer, sizeof buffer);
+        const std::size_t held = content.size();
+        content.resize(held + kReadChunk);
+        const ssize_t n = read(in.fd, content.data() + held, kReadChunk);
+        const int readError = errno;
+        content.resize(held + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
         if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(RecordFault::Read, "Cannot read file ", path, 0, std::strerror(errno));
+            if (readError == EINTR) continue;
+            fail(RecordFault::Read, "Cannot read file ", path, 0, std::strerror(readError));
         }
         if (n == 0) break;
-        content.append(buffer, static_cast<std::size_t>(n));
         // The file may grow while it is read.
         if (content.size() > kMaxInputBytes) fail(RecordFault::Data, "Cannot read file ", path, 0, tooLarge);
     }

@@ -113,6 +113,24 @@ constexpr char kDigitPairs[] =
 
 constexpr std::size_t kFastFieldWidth = 32;  // widest field written in one piece
 
+// Copies n bytes (at most kFastFieldWidth) as two fixed-size moves that
+// overlap in the middle, instead of a call that finds the size first.
+void copyShort(char* to, const char* from, std::size_t n) {
+    constexpr std::size_t kWide = 16, kMiddle = 8, kNarrow = 4;  // bytes per move
+    if (n >= kWide) {
+        std::memcpy(to, from, kWide);
+        std::memcpy(to + n - kWide, from + n - kWide, kWide);
+    } else if (n >= kMiddle) {
+        std::memcpy(to, from, kMiddle);
+        std::memcpy(to + n - kMiddle, from + n - kMiddle, kMiddle);
+    } else if (n >= kNarrow) {
+        std::memcpy(to, from, kNarrow);
+        std::memcpy(to + n - kNarrow, from + n - kNarrow, kNarrow);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
 // The text of an F field with D decimals, right-justified in a line of
 // blanks ending at `end`: d decimals, the point, the integer digits (none
 // when they are 0), the sign. `n` is the value times 10^D, rounded. Returns
@@ -166,7 +184,7 @@ bool putFastReal(double value, int decimals, std::size_t width, char* field) {
     if (length > width)
         std::memset(field, kOverflowMark, width);
     else
-        std::memcpy(field, end - width, width);
+        copyShort(field, end - width, width);
     return true;
 }
 
