@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -112,7 +112,7 @@ private:
         std::string typed;
         int line;
     };
-    std::map<std::string, TypedName> nodeNames_;
+    std::unordered_map<std::string, TypedName> nodeNames_;
 
     // Reads the next input line into `line` as "(100A1)" reads it: its
     // first 100 columns, blanks beyond its end; false at the end of the file.

@@ -39,22 +39,29 @@ TextReader::TextReader(std::string name, std::string content) : name_(std::move(
     const std::string_view text(content_);
     const std::size_t lastData = text.find_last_not_of("\x1a\r\n");
     const std::size_t size = text.size();
+    // The first `c` at or after `from` and before `to`, else `to`.
+    const auto find = [&](char c, std::size_t from, std::size_t to) {
+        const void* at = from < to ? std::memchr(text.data() + from, c, to - from) : nullptr;
+        return at == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+    };
     // Room for a record per line feed, and the last line.
-    records_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::size_t lineFeeds = 0;
+    for (std::size_t at = find('\n', 0, size); at < size; at = find('\n', at + 1, size)) ++lineFeeds;
+    records_.reserve(lineFeeds + 1);
     std::size_t start = 0;
     while (start < size) {
         if (text[start] == kDosEndOfFile && (lastData == std::string_view::npos || start > lastData)) break;
         // A record ends at LF, at CR LF (CRs right before the LF belong to
         // the line end), or at a lone CR.
-        std::size_t end = start;
-        while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
+        const std::size_t lineFeed = find('\n', start, size);
+        const std::size_t end = find('\r', start, lineFeed);
         records_.push_back(Span{start, end - start});
         if (end == size) break;
         std::size_t next = end;
         if (text[end] == '\r') {
             std::size_t afterCRs = end;
             while (afterCRs < size && text[afterCRs] == '\r') ++afterCRs;
-            next = afterCRs < size && text[afterCRs] == '\n' ? afterCRs : end;
+            next = afterCRs == lineFeed && lineFeed < size ? lineFeed : end;
         }
         start = next + 1;
     }
