@@ -219,7 +219,7 @@ public:
     RecordCursor& operator=(const RecordCursor&) = delete;
 
     // Makes room for `n` bytes at the cursor and returns where they go.
-    char* reserve(std::size_t n) {
+    [[gnu::always_inline]] char* reserve(std::size_t n) {
         const std::size_t at = start_ + pos_;
         if (buffer_.size() < at + n) buffer_.resize(std::max(at + n, kGrowthFactor * buffer_.size() + kMinGrowth));
         if (end_ < at) std::memset(buffer_.data() + end_, kBlank, at - end_);
