@@ -13,4 +13,12 @@ std::string decimalText(double value, int decimals) {
     return text;
 }
 
+double shortestDecimal(float value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    double widened = 0.0;
+    std::from_chars(buffer, end, widened);
+    return widened;
+}
+
 }  // namespace talm

@@ -9,4 +9,8 @@ namespace talm {
 // `value` with `decimals` decimals ("-0.00" shows as "0.00").
 std::string decimalText(double value, int decimals);
 
+// A single value as the shortest decimal that reads back to it (0.3, not
+// 0.30000001192092896), held as the double of that decimal.
+double shortestDecimal(float value);
+
 }  // namespace talm

@@ -1,11 +1,11 @@
 #include "export/json_export.h"
 
-#include <charconv>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "export/cp949_text.h"
+#include "export/decimal_text.h"
 #include "results/results_builder.h"
 
 namespace talm {
@@ -14,15 +14,8 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// A single value as the shortest decimal that reads back to it (0.3, not
-// 0.30000001192092896), held as the double of that decimal.
-double number(float value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    double widened = 0.0;
-    std::from_chars(buffer, end, widened);
-    return widened;
-}
+// A single value as the shortest decimal that reads back to it.
+double number(float value) { return shortestDecimal(value); }
 
 std::string text(const std::string& cp949) {
     return cp949ToUtf8(cp949.substr(0, cp949.find_last_not_of(' ') + 1));

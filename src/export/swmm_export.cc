@@ -1,11 +1,11 @@
 #include "export/swmm_export.h"
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
+#include "export/decimal_text.h"
 #include "export/file_output.h"
 #include "export/swmm_inp.h"
 
@@ -14,13 +14,7 @@ namespace talm::swmm {
 namespace {
 
 // The shortest decimal that reads back as `value`, as a double.
-double decimal(float value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    double widened = 0.0;
-    std::from_chars(buffer, end, widened);
-    return widened;
-}
+double decimal(float value) { return shortestDecimal(value); }
 
 constexpr std::int32_t kManning = 1;  // velocity formula code of Manning's formula
 constexpr const char* kExtension = ".inp";
