@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -275,55 +277,70 @@ TEST(DesignErrors, EachErrorPathHasItsMessage) {
 // would change the angle and so the part-full velocity.
 TEST(DryAngle, SameAngleAsTheSearchThatEvaluatesEverySine) {
     const double pi = static_cast<double>(3.14159265358979323846f);
+    const double tolerance = static_cast<double>(1.0e-6f);
+    auto wetArea = [&](double D, double theta) { return (D * 0.25 * D) * (pi - (theta - std::sin(theta)) * 0.5); };
     auto plain = [&](double D, double AREQ) {
         double lo = 0.0, hi = 2.0 * pi, theta = 0.0;
         for (int halving = 0; halving < 200; ++halving) {
             theta = (hi + lo) / 2.0;
-            const double wet = (D * 0.25 * D) * (pi - (theta - std::sin(theta)) * 0.5);
+            const double wet = wetArea(D, theta);
             if (AREQ > wet)
                 hi = theta;
             else if (wet > AREQ)
                 lo = theta;
-            if (std::fabs(AREQ - wet) <= static_cast<double>(1.0e-6f)) break;
+            if (std::fabs(AREQ - wet) <= tolerance) break;
         }
         return theta;
     };
-    const double diameters[] = {0.30, 0.45, 0.80, 1.50, 3.00};
+    auto same = [&](double D, double AREQ) {
+        const double expected = plain(D, AREQ);
+        const double found = dryAngle(D, AREQ);
+        return found == expected || (std::isnan(found) && std::isnan(expected));
+    };
+    const double diameters[] = {0.05, 0.30, 0.45, 0.80, 1.50, 3.00, 6.00};
+
+    // Areas spread over the section, and crowded towards full and empty
+    // sections, where the angle goes as the cube root of the area short.
     std::mt19937_64 rng(11u);
     std::uniform_real_distribution<double> fill(0.0, 1.0);
-    // Twice over the same areas: the second round finds the terms kept by the first.
-    for (int round = 0; round < 2; ++round) {
-        std::mt19937_64 again = rng;
-        for (int i = 0; i < 20000; ++i) {
-            const double D = static_cast<double>(static_cast<float>(diameters[i % 5]));
-            const double full = D * D * pi / 4.0;
-            const double AREQ = full * fill(again);
-            ASSERT_EQ(dryAngle(D, AREQ), plain(D, AREQ)) << "D " << D << " AREQ " << AREQ;
-        }
+    for (int i = 0; i < 40000; ++i) {
+        const double D = static_cast<double>(static_cast<float>(diameters[i % 7]));
+        const double full = D * D * pi / 4.0;
+        const double share = fill(rng);
+        const double edge = std::pow(10.0, -12.0 * fill(rng));
+        for (const double AREQ : {full * share, full * (1.0 - edge), full * edge})
+            ASSERT_TRUE(same(D, AREQ)) << "D " << D << " AREQ " << AREQ;
     }
-    EXPECT_EQ(dryAngle(1.0, 0.0), plain(1.0, 0.0));            // dry: the angle runs up to 2 pi
-    EXPECT_EQ(dryAngle(1.0, pi / 4.0), plain(1.0, pi / 4.0));  // full
 
-    // Areas at and around the wet area of angles tried near the top of the
-    // search (pi, pi/2, 3pi/2, pi/4): a search that starts below the top on a
-    // guessed path must still stop where the plain one stops, and turn where
-    // it turns, within and just outside the tolerance.
-    const double tolerance = static_cast<double>(1.0e-6f);
-    for (const double D : {0.45, 1.5}) {
-        for (const double theta : {pi, pi / 2.0, 3.0 * pi / 2.0, pi / 4.0}) {
-            const double wet = (D * 0.25 * D) * (pi - (theta - std::sin(theta)) * 0.5);
-            for (const double offset : {0.0, 0.5, -0.5, 1.0, -1.0, 2.0, -2.0}) {
+    // Areas at and around the wet area of the angles tried at every level of
+    // the search, (2j + 1) 2 pi / 2^(k + 1): the search may stop there or
+    // turn, by a hair either way, and a search that foresees its stop must
+    // stop and turn where the plain one does. Offsets of a whole tolerance
+    // and a billionth of one either side of it fall between the roundings.
+    std::uniform_int_distribution<int> pickLevel(0, 22);
+    for (const double D : {0.30, 0.45, 1.5}) {
+        const double Df = static_cast<double>(static_cast<float>(D));
+        for (int i = 0; i < 1500; ++i) {
+            const int level = pickLevel(rng);
+            const auto nodes = std::uint64_t{1} << level;
+            const auto j = static_cast<std::uint64_t>(fill(rng) * static_cast<double>(nodes)) % nodes;
+            const double theta = static_cast<double>(2 * j + 1) * std::ldexp(2.0 * pi, -(level + 1));
+            const double wet = wetArea(Df, theta);
+            for (const double offset : {0.0, 0.5, -0.5, 0.999, -0.999, 1.0, -1.0, 1.0 + 1e-9, -1.0 - 1e-9, 1.0 - 1e-9, -1.0 + 1e-9, 1.001, -1.001, 2.0, -2.0}) {
                 const double AREQ = wet + offset * tolerance;
-                EXPECT_EQ(dryAngle(D, AREQ), plain(D, AREQ)) << "D " << D << " theta " << theta << " offset " << offset;
+                ASSERT_TRUE(same(Df, AREQ)) << "D " << Df << " level " << level << " j " << j << " offset " << offset;
             }
         }
     }
-    // No number, below zero and above the full section: the search runs as it always has.
-    for (const double AREQ : {std::nan(""), -0.1, 2.0}) {
-        const double expected = plain(1.0, AREQ);
-        const double found = dryAngle(1.0, AREQ);
-        EXPECT_TRUE(found == expected || (std::isnan(found) && std::isnan(expected))) << "AREQ " << AREQ;
-    }
+
+    // Dry and full sections, no number, below zero, above the full section,
+    // sections too small or too large for the foreseen path, and a diameter
+    // that is no number: the search runs as it always has.
+    for (const double AREQ : {0.0, pi / 4.0, pi / 4.0 + 0.5 * tolerance, pi / 4.0 - 0.5 * tolerance, std::nan(""), -0.1, 2.0,
+                              std::numeric_limits<double>::infinity()})
+        EXPECT_TRUE(same(1.0, AREQ)) << "AREQ " << AREQ;
+    for (const double D : {0.0, 1.0e-4, 1.0e4, std::nan(""), -1.0})
+        EXPECT_TRUE(same(D, 1.0e-3)) << "D " << D;
 }
 
 }  // namespace

@@ -9,10 +9,12 @@ namespace talm {
 // until the area is within the tolerance of AREQ (m2), at most the bound of
 // halvings, and returns the last angle tried.
 //
-// The angles tried depend only on the path of halvings taken, so the area
-// term of each angle near the top of the halving tree is computed once per
-// thread and kept: the same angles and areas, and so the same THETA, as a
-// search that evaluates every sine.
+// The angles tried depend only on the path of halvings taken, and the path
+// only on where the angle sought lies: the angle is guessed, the stop of the
+// search foreseen and checked with a margin, and the sines near the top of
+// the halving tree kept in a table; a path that cannot be confirmed is
+// searched as before. The same angles and areas, and so the same THETA, as
+// a search that evaluates every sine.
 double dryAngle(double D, double AREQ);
 
 }  // namespace talm
