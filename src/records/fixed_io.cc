@@ -113,37 +113,35 @@ constexpr char kDigitPairs[] =
 
 constexpr std::size_t kFastFieldWidth = 32;  // widest field written in one piece
 
-// Copies n bytes (at most kFastFieldWidth) as two fixed-size moves that
-// overlap in the middle, instead of a call that finds the size first.
-void copyShort(char* to, const char* from, std::size_t n) {
-    constexpr std::size_t kWide = 16, kMiddle = 8, kNarrow = 4;  // bytes per move
-    if (n >= kWide) {
-        std::memcpy(to, from, kWide);
-        std::memcpy(to + n - kWide, from + n - kWide, kWide);
-    } else if (n >= kMiddle) {
-        std::memcpy(to, from, kMiddle);
-        std::memcpy(to + n - kMiddle, from + n - kMiddle, kMiddle);
-    } else if (n >= kNarrow) {
-        std::memcpy(to, from, kNarrow);
-        std::memcpy(to + n - kNarrow, from + n - kNarrow, kNarrow);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+// The number of decimal digits of `value` (at least 1).
+[[gnu::always_inline]] inline std::size_t digitCount(std::uint64_t value) {
+    std::size_t count = 1;
+    while (value >= 100) {
+        value /= 100;
+        count += 2;
     }
+    return count + (value >= 10 ? 1 : 0);
 }
 
-// The text of an F field with D decimals, right-justified in a line of
-// blanks ending at `end`: d decimals, the point, the integer digits (none
-// when they are 0), the sign. `n` is the value times 10^D, rounded. Returns
-// the number of characters.
+// The F field with D decimals of `n` (the value times 10^D, rounded) written
+// into its `width` columns at `field`: blanks, the sign, the integer digits
+// (none when they are 0), the point, D decimals; asterisks when they do not
+// fit.
 template <int D>
-std::size_t fixedText(std::uint64_t n, bool minus, char* end) {
+void putFixed(std::uint64_t n, bool minus, std::size_t width, char* field) {
     constexpr std::uint64_t kScale = kIntegerPowersOfTen[D];
+    const std::uint64_t integerPart = n / kScale;
+    const std::size_t length = (integerPart != 0 ? digitCount(integerPart) : 0) + 1 + D + (minus ? 1 : 0);
+    if (length > width) {
+        std::memset(field, kOverflowMark, width);
+        return;
+    }
+    char* const end = field + width;
+    std::memset(field, kBlank, width - length);
     char* first = putDigits(n % kScale, D, end);
     *--first = '.';
-    const std::uint64_t integerPart = n / kScale;
     if (integerPart != 0) first = putDigits(integerPart, 0, first);
     if (minus) *--first = '-';
-    return static_cast<std::size_t>(end - first);
 }
 
 // The usual Fw.d field written straight into its `width` columns at `field`,
@@ -164,27 +162,17 @@ bool putFastReal(double value, int decimals, std::size_t width, char* field) {
     if (fraction == 0.5) return false;
     const auto n = static_cast<std::uint64_t>(truncated) + (fraction > 0.5 ? 1u : 0u);
     const bool minus = value < 0 && n != 0;  // a value that rounds to zero has no sign
-    // Built right-justified in a line of blanks (wider than any such text),
-    // and its last `width` characters copied at once.
-    char line[kFastFieldWidth + kIntegerDigits];
-    std::memset(line, kBlank, sizeof line);
-    char* const end = line + sizeof line;
-    std::size_t length = 0;
     switch (decimals) {
-        case 1: length = fixedText<1>(n, minus, end); break;
-        case 2: length = fixedText<2>(n, minus, end); break;
-        case 3: length = fixedText<3>(n, minus, end); break;
-        case 4: length = fixedText<4>(n, minus, end); break;
-        case 5: length = fixedText<5>(n, minus, end); break;
-        case 6: length = fixedText<6>(n, minus, end); break;
-        case 7: length = fixedText<7>(n, minus, end); break;
-        case 8: length = fixedText<8>(n, minus, end); break;
-        default: length = fixedText<9>(n, minus, end); break;
+        case 1: putFixed<1>(n, minus, width, field); break;
+        case 2: putFixed<2>(n, minus, width, field); break;
+        case 3: putFixed<3>(n, minus, width, field); break;
+        case 4: putFixed<4>(n, minus, width, field); break;
+        case 5: putFixed<5>(n, minus, width, field); break;
+        case 6: putFixed<6>(n, minus, width, field); break;
+        case 7: putFixed<7>(n, minus, width, field); break;
+        case 8: putFixed<8>(n, minus, width, field); break;
+        default: putFixed<9>(n, minus, width, field); break;
     }
-    if (length > width)
-        std::memset(field, kOverflowMark, width);
-    else
-        copyShort(field, end - width, width);
     return true;
 }
 
