@@ -8,12 +8,12 @@
 # actual velocities (1). The run answers the file-name prompt from standard
 # input and writes its console to a file, as a script would.
 #
-# CPU time is user + system time from /usr/bin/time. The program is run
-# three times and its least CPU time is taken. The floor is cat reading the
-# input file (to /dev/null) plus cat copying the listing, the summary and
-# the console text to a file: the same input and output bytes. Each cat
-# pass is repeated 20 times in one timed loop, since a single pass is below
-# the 10 ms resolution of /usr/bin/time.
+# CPU time is user + system time from /usr/bin/time. The floor is cat
+# reading the input file (to /dev/null) plus cat copying the listing, the
+# summary and the console text to a file: the same input and output bytes.
+# Each cat pass is repeated 20 times in one timed loop, since a single pass
+# is below the 10 ms resolution of /usr/bin/time. The program and the floor
+# are each measured three times and the least of each is taken.
 set -euo pipefail
 
 build=${1:-build}
@@ -55,7 +55,11 @@ done
 
 inputBytes=$(stat -c %s NET.DAT)
 outputBytes=$(cat NET.OUT NET.SRT console.txt | wc -c)
-floor=$(cpu sh -c "for i in \$(seq $catPasses); do cat NET.DAT > /dev/null; cat NET.OUT NET.SRT console.txt > copy.txt; done")
+floor=""
+for ((i = 1; i <= runs; i++)); do
+  seconds=$(cpu sh -c "for i in \$(seq $catPasses); do cat NET.DAT > /dev/null; cat NET.OUT NET.SRT console.txt > copy.txt; done")
+  if [ -z "$floor" ] || awk -v a="$seconds" -v b="$floor" 'BEGIN { exit !(a < b) }'; then floor=$seconds; fi
+done
 floorPerPass=$(awk -v f="$floor" -v n="$catPasses" 'BEGIN { printf "%.4f", f / n }')
 
 awk -v parts="$parts" -v pipes="$pipes" -v run="$best" -v floor="$floorPerPass" -v rss="$rss" \
@@ -64,6 +68,6 @@ awk -v parts="$parts" -v pipes="$pipes" -v run="$best" -v floor="$floorPerPass" 
   printf "network:        %d parts x %d pipes = %d pipes\n", parts, pipes, n
   printf "bytes:          %.1f MB in, %.1f MB out (listing, summary, console)\n", inBytes / 1e6, outBytes / 1e6
   printf "whole run:      %.2f s CPU (least of 3), %d pipes per second, %.1f MB peak memory\n", run, (run > 0 ? n / run : 0), rss / 1024
-  printf "cat floor:      %.4f s CPU (same input and output bytes)\n", floor
+  printf "cat floor:      %.4f s CPU (least of 3; same input and output bytes)\n", floor
   printf "ratio:          %.1f\n", (floor > 0 ? run / floor : 0)
 }'

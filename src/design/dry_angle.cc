@@ -290,7 +290,7 @@ double dryAngle(double D, double AREQ) {
     constexpr double kFinest = static_cast<double>(std::uint64_t{1} << kGridLevel);
     const double x = guess * (kFinest / (2.0 * kPi));
     if (!(x >= 0.0 && x < kFinest)) return searchFrom(D, AREQ, 0, 0, true);
-    const auto X = static_cast<std::uint64_t>(x);
+    const auto X = static_cast<std::uint64_t>(static_cast<std::int64_t>(x));
     const auto reference = X >> (kGridLevel - kReferenceLevel);
 
     // The stop foreseen: the first level whose angle on the guess's path
@@ -300,7 +300,7 @@ double dryAngle(double D, double AREQ) {
     // are all but W zeros after a one, or all but W ones after a zero.
     double reach = std::fabs(kDryAngleTolerance * perScale * perSlope) * (kFinest / (2.0 * kPi));
     if (!(reach < kFinest)) reach = kFinest;
-    const auto W = static_cast<std::uint64_t>(reach);
+    const auto W = static_cast<std::uint64_t>(static_cast<std::int64_t>(reach));
     std::uint32_t near = 0;
 #pragma GCC unroll 24
     for (int level = 0; level < kGuessedLevels; ++level) {
