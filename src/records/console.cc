@@ -22,14 +22,17 @@ Console::Console(std::istream& in, std::ostream& out)
 
 void Console::writeRecord(std::string_view record) {
     if (failed_) return;
-    char control = record.empty() ? ' ' : record.front();
+    // The movement the carriage control asks for, then the rest of the
+    // record: one write into the stream's buffer.
+    const char control = record.empty() ? ' ' : record.front();
     switch (control) {
-        case '0': out_ << "\n\n"; break;
-        case '1': out_ << "\n\f"; break;
-        case '+': out_ << '\r'; break;
-        default: out_ << '\n'; break;
+        case '0': line_.assign("\n\n"); break;
+        case '1': line_.assign("\n\f"); break;
+        case '+': line_.assign(1, '\r'); break;
+        default: line_.assign(1, '\n'); break;
     }
-    if (!record.empty()) out_ << record.substr(1);
+    if (!record.empty()) line_.append(record.substr(1));
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     if (flushEachRecord_) out_.flush();
     checkWritten();
 }

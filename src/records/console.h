@@ -64,6 +64,7 @@ private:
     std::ostream& out_;
     bool flushEachRecord_;
     std::string scratch_;  // the records of one formatted write
+    std::string line_;     // the bytes of one record as they are shown
     bool failed_ = false;
 };
 
