@@ -506,6 +506,16 @@ TEST(Records, FInputAgreesWithStrtod) {
             if (text.find('.') != std::string::npos) continue;  // a lone point: no number
             text += '0';
         }
+        // Typed in free form without a point: the blanks around the value are
+        // nothing, the digits the whole number.
+        std::string typed = text;
+        if (field.find('.') == std::string::npos) {
+            const std::size_t last = field.find_last_not_of(' ');
+            typed = field.substr(0, last + 1).substr(std::min(field.find_first_not_of(' '), last + 1));
+            for (char& c : typed)
+                if (c == ' ') c = '0';
+            if (typed.find_first_of("0123456789") == std::string::npos) typed += '0';
+        }
         if (text.find('.') == std::string::npos) text += "e-" + std::to_string(decimals);
         SCOPED_TRACE("[" + field + "] d=" + std::to_string(decimals));
         const std::optional<float> single = parseRealFieldSingle(field, decimals);
@@ -513,6 +523,18 @@ TEST(Records, FInputAgreesWithStrtod) {
         ASSERT_TRUE(single && real);
         EXPECT_EQ(show(*single), show(std::strtof(text.c_str(), nullptr)));
         EXPECT_EQ(show(*real), show(std::strtod(text.c_str(), nullptr)));
+        // The same field read by a format, under both number rules.
+        const std::string format = "(F" + std::to_string(width) + "." + std::to_string(decimals) + ")";
+        float readSingle = 0.0f;
+        double readDouble = 0.0;
+        for (const NumberRules rules : {NumberRules::Fixed, NumberRules::AsTyped}) {
+            const std::string& expected = rules == NumberRules::Fixed ? text : typed;
+            TextReader reader = TextReader::fromText("T.DAT", field + "\r\n" + field + "\r\n");
+            ASSERT_TRUE(readFormatted(reader, Format(format), {InItem::real(readSingle)}, rules));
+            ASSERT_TRUE(readFormatted(reader, Format(format), {InItem::real(readDouble)}, rules));
+            EXPECT_EQ(show(readSingle), show(std::strtof(expected.c_str(), nullptr)));
+            EXPECT_EQ(show(readDouble), show(std::strtod(expected.c_str(), nullptr)));
+        }
     }
 }
 

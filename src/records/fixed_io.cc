@@ -1,6 +1,7 @@
 #include "records/fixed_io.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -529,18 +530,76 @@ constexpr int kDoubleExactPowers = 22;                       // 10^22 is the lar
 constexpr std::uint64_t kSingleExactIntegers = 1ull << 24;   // integers a float holds exactly
 constexpr int kSingleExactPowers = 10;                       // 10^10 is the largest power of ten a float holds exactly
 
+// Powers of ten from 10^0 to 10^22, each exact in a double; as floats the
+// first eleven are exact too.
+template <class Real>
+constexpr auto kRealPowersOfTen = [] {
+    std::array<Real, kDoubleExactPowers + 1> powers{};
+    Real power = 1;
+    for (Real& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
 // An exact mantissa and an exact power of ten give, with one correctly
 // rounded multiplication or division, the correctly rounded value.
+template <class Real>
+Real scaledExactly(std::uint64_t mantissa, int exponent, bool negative) {
+    const Real power = kRealPowersOfTen<Real>[static_cast<std::size_t>(std::abs(exponent))];
+    const auto m = static_cast<Real>(mantissa);
+    const Real v = exponent < 0 ? m / power : m * power;
+    return negative ? -v : v;
+}
+
 template <class Real>
 std::optional<Real> fastReal(std::string_view field, int decimals, std::uint64_t exactIntegers, int exactPowers) {
     const auto plain = plainDecimal(field, decimals);
     if (!plain || plain->mantissa >= exactIntegers || plain->exponent < -exactPowers || plain->exponent > exactPowers)
         return std::nullopt;
-    Real power = 1;
-    for (int k = 0; k < std::abs(plain->exponent); ++k) power *= 10;  // exact
-    const auto m = static_cast<Real>(plain->mantissa);
-    const Real v = plain->exponent < 0 ? m / power : m * power;
-    return plain->negative ? -v : v;
+    return scaledExactly<Real>(plain->mantissa, plain->exponent, plain->negative);
+}
+
+// The F field as a value is most often typed: blanks, a sign, digits with
+// at most one point, blanks. Such a field is read here in one pass; it
+// stands for the same decimal number under the rules above (blanks behind
+// the digits are zeros: decimals behind a point, else digits before the
+// implied decimals; a value typed without a point is the whole number), and
+// the value is that number correctly rounded, as the full rules give it.
+// Nothing for any other field (a blank among the digits, an exponent, no
+// digit, too many digits), which then takes the full rules.
+template <class Real>
+std::optional<Real> quickReal(std::string_view field, int decimals, bool asTyped, std::uint64_t exactIntegers,
+                              int exactPowers) {
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p != end && *p == ' ') ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    bool point = false;
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++digits > kMaxMantissaDigits) return std::nullopt;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (point) ++fractionDigits;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    const auto blanksBehind = static_cast<int>(end - p);
+    for (; p != end; ++p)
+        if (*p != ' ') return std::nullopt;
+    const int exponent = point ? -fractionDigits : asTyped ? 0 : blanksBehind - decimals;
+    if (mantissa >= exactIntegers || exponent < -exactPowers || exponent > exactPowers) return std::nullopt;
+    return scaledExactly<Real>(mantissa, exponent, negative);
 }
 
 }  // namespace
@@ -616,12 +675,18 @@ ReadResult readFormatted(RecordSource& source, const Format& format, std::span<c
                     auto v = parseIntegerField(field);
                     if (v) **target = *v; else ok = false;
                 } else if (auto* f = std::get_if<float*>(&item.target())) {
-                    auto v = readsAsTyped(rules, field) ? parseRealFieldSingle(typedValue(field), 0)
-                                                        : parseRealFieldSingle(field, d.decimals);
+                    auto v = quickReal<float>(field, d.decimals, rules == NumberRules::AsTyped,
+                                              kSingleExactIntegers, kSingleExactPowers);
+                    if (!v)
+                        v = readsAsTyped(rules, field) ? parseRealFieldSingle(typedValue(field), 0)
+                                                       : parseRealFieldSingle(field, d.decimals);
                     if (v) **f = *v; else ok = false;
                 } else if (auto* g = std::get_if<double*>(&item.target())) {
-                    auto v = readsAsTyped(rules, field) ? parseRealField(typedValue(field), 0)
-                                                        : parseRealField(field, d.decimals);
+                    auto v = quickReal<double>(field, d.decimals, rules == NumberRules::AsTyped,
+                                               kDoubleExactIntegers, kDoubleExactPowers);
+                    if (!v)
+                        v = readsAsTyped(rules, field) ? parseRealField(typedValue(field), 0)
+                                                       : parseRealField(field, d.decimals);
                     if (v) **g = *v; else ok = false;
                 } else {
                     wrongItem(format, "F needs a real item");
