@@ -1,9 +1,10 @@
 #include "conversion/readda.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <unordered_map>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -47,9 +48,68 @@ void addListRecords(std::vector<std::string>& records, std::initializer_list<Con
     for (std::string& r : Console::listRecords(items)) records.push_back(std::move(r));
 }
 
+// Node names of a part as kept, each with the name as typed and its input
+// line. The key of a name is a number made of its length and its bytes
+// (names keep at most five characters); the table is open-addressed and
+// emptied for a new part by a new generation.
+class KeptNames {
+public:
+    struct Entry {
+        std::uint64_t key = 0;
+        std::string_view typed;  // in the input file's text, held while the file is converted
+        int line = 0;
+        std::uint32_t generation = 0;  // the part's generation while the entry belongs to it
+    };
+
+    static std::uint64_t key(std::string_view name) {
+        std::uint64_t k = name.size();
+        for (const char c : name) k = (k << 8) | static_cast<unsigned char>(c);
+        return k;
+    }
+
+    void clear() {
+        ++generation_;
+        count_ = 0;
+    }
+
+    // The entry of `key`: the one held, or a new one with `typed` and `line`;
+    // true when it is new.
+    std::pair<const Entry*, bool> tryAdd(std::uint64_t key, std::string_view typed, int line) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        Entry* e = find(key);
+        if (e->generation == generation_) return {e, false};
+        *e = Entry{key, typed, line, generation_};
+        ++count_;
+        return {e, true};
+    }
+
+private:
+    static constexpr std::size_t kFirstSize = 8192;  // slots: a part of 3000 pipes never grows the table
+    std::vector<Entry> slots_;
+    std::size_t count_ = 0;
+    std::uint32_t generation_ = 1;
+
+    // The slot of `key`, or the free slot where it belongs.
+    Entry* find(std::uint64_t key) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (slots_[i].generation == generation_ && slots_[i].key != key) i = (i + 1) & mask;
+        return &slots_[i];
+    }
+
+    void grow() {
+        std::vector<Entry> old(std::max(kFirstSize, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const Entry& e : old)
+            if (e.generation == generation_) *find(e.key) = e;
+    }
+};
+
 // One input line as read with "(100A1)", and whether anything stands behind column 100.
 struct InputLine {
+    std::string_view text;    // the line in the input file's text
     std::string CLINE;        // columns 1..100, blanks beyond the end of the line
+    int columns = 0;          // columns of CLINE that the line had
     bool overflows = false;   // non-blank characters beyond column 100
     int lineNumber = 0;       // line of the input file
 };
@@ -62,6 +122,8 @@ public:
     }
 
     ConversionResult run() {
+        // About one converted record per input line.
+        result_.inputLine.reserve(input_.recordCount() + 1);
         convert();
         return std::move(result_);
     }
@@ -87,7 +149,7 @@ private:
                 if (!startPart(line)) return partNotFound(line.lineNumber);
                 continue;
             }
-            convertPipeLine(line.CLINE, line.lineNumber);  // the line is not looked at again
+            convertPipeLine(line);  // the line is not looked at again
         }
     }
 
@@ -108,11 +170,7 @@ private:
 
     // Node names of the part, as kept (five characters), with the name as
     // typed and its input line: two typed names kept alike would join.
-    struct TypedName {
-        std::string typed;
-        int line;
-    };
-    std::unordered_map<std::string, TypedName> nodeNames_;
+    KeptNames nodeNames_;
 
     // Reads the next input line into `line` as "(100A1)" reads it: its
     // first 100 columns, blanks beyond its end; false at the end of the file.
@@ -120,8 +178,10 @@ private:
         const std::optional<std::string_view> raw = input_.nextRecord();
         if (!raw) return false;
         line.lineNumber = input_.recordNumber();
+        line.text = *raw;
         line.CLINE.assign(raw->substr(0, kLineColumns));
         line.CLINE.resize(kLineColumns, kBlank);
+        line.columns = static_cast<int>(std::min(raw->size(), static_cast<std::size_t>(kLineColumns)));
         line.overflows = raw->size() > static_cast<std::size_t>(kLineColumns) &&
                          raw->substr(kLineColumns).find_first_not_of(" \t") != std::string_view::npos;
         return true;
@@ -161,15 +221,18 @@ private:
     void clearRecord() { CREC.assign(kRecordColumns + 1, kBlank); }  // index 0 unused: positions from 1
 
     // Column of the next non-blank character at or after column i (1-based); 0 if none.
-    static int nextNonBlank(const std::string& line, int i) {
-        for (; i <= kLineColumns; ++i)
-            if (line[static_cast<std::size_t>(i - 1)] != kBlank) return i;
+    // Only the columns the line had are looked at: the rest are blanks.
+    static int nextNonBlank(const InputLine& line, int i) {
+        for (; i <= line.columns; ++i)
+            if (line.CLINE[static_cast<std::size_t>(i - 1)] != kBlank) return i;
         return 0;
     }
 
     // Converts the line in place: the dash and the continuation mark are blanked.
-    void convertPipeLine(std::string& CLINE, int lineNumber) {
-        int I = nextNonBlank(CLINE, 1);
+    void convertPipeLine(InputLine& line) {
+        std::string& CLINE = line.CLINE;
+        const int lineNumber = line.lineNumber;
+        int I = nextNonBlank(line, 1);
         if (I == 0) return;  // a blank line is skipped
         int KF = 1;
         std::int16_t KCONT = 0;
@@ -177,7 +240,7 @@ private:
             KF = 2;
             KCONT = 1;
             CLINE[static_cast<std::size_t>(I - 1)] = kBlank;
-            I = nextNonBlank(CLINE, I);
+            I = nextNonBlank(line, I);
             if (I == 0) return;  // nothing behind the "-"
         } else {
             // The first "-" of the line separates the start and the final node.
@@ -187,14 +250,15 @@ private:
 
         while (true) {
             const int tokenStart = I;
-            copyToken(CLINE, I, KF);
+            copyToken(line, I, KF);
+            // The token as typed: the line's own bytes (only blanks were changed in CLINE).
             if (KF <= kFinalNodeField)
-                checkNodeName(CLINE.substr(static_cast<std::size_t>(tokenStart - 1),
-                                           static_cast<std::size_t>(I - tokenStart)),
+                checkNodeName(line.text.substr(static_cast<std::size_t>(tokenStart - 1),
+                                               static_cast<std::size_t>(I - tokenStart)),
                               KF, lineNumber);
             ++KF;
             if (KCONT == 1 && KF == kContinuationSkippedField) ++KF;
-            I = nextNonBlank(CLINE, I);
+            I = nextNonBlank(line, I);
             if (I == 0 || I > kLastTokenStart) break;
             if (KF < kFirstControlField) continue;
             const char letter = CLINE[static_cast<std::size_t>(I - 1)];
@@ -209,32 +273,32 @@ private:
 
     // Copies the token at column I into field KF; a token longer than the
     // field loses its rest. Leaves I at the blank behind the token (or past column 100).
-    void copyToken(const std::string& CLINE, int& I, int KF) {
-        int p = IEND[static_cast<std::size_t>(KF - 1)] + 1;
-        const int last = IEND[static_cast<std::size_t>(KF)];
-        while (I <= kLineColumns && CLINE[static_cast<std::size_t>(I - 1)] != kBlank) {
-            if (p <= last) CREC[static_cast<std::size_t>(p++)] = CLINE[static_cast<std::size_t>(I - 1)];
-            ++I;
-        }
+    void copyToken(const InputLine& line, int& I, int KF) {
+        const std::string& CLINE = line.CLINE;
+        const int first = I;
+        while (I <= line.columns && CLINE[static_cast<std::size_t>(I - 1)] != kBlank) ++I;
+        const int p = IEND[static_cast<std::size_t>(KF - 1)] + 1;
+        const int room = IEND[static_cast<std::size_t>(KF)] - p + 1;
+        std::memcpy(CREC.data() + p, CLINE.data() + (first - 1), static_cast<std::size_t>(std::min(I - first, room)));
     }
 
     // A node name that ends parts in the converted file ("ENDPT", "ENDFL")
     // would end the part there; two typed names that become the same five
     // characters would join separate lines into one chain.
-    void checkNodeName(const std::string& typed, int KF, int lineNumber) {
-        const std::string kept = CREC.substr(static_cast<std::size_t>(IEND[static_cast<std::size_t>(KF - 1)] + 1),
-                                             kNodeColumns);
+    void checkNodeName(std::string_view typed, int KF, int lineNumber) {
+        const std::string_view kept = std::string_view(CREC).substr(
+            static_cast<std::size_t>(IEND[static_cast<std::size_t>(KF - 1)] + 1), kNodeColumns);
         if (kept == kPartEndRecord || kept == kFileEndRecord)
             refuseNode(lineNumber, {"    Error !! Line " + std::to_string(lineNumber) + " of " + input_.name() + ": node " +
-                            typed + " is read as " + kept + ", the end of a part.",
+                            std::string(typed) + " is read as " + std::string(kept) + ", the end of a part.",
                         "    Rename the node: no node name may begin with ENDPT or ENDFL."});
-        const std::string name = kept.substr(0, kept.find_last_not_of(kBlank) + 1);
-        const auto [seen, added] = nodeNames_.try_emplace(name, TypedName{typed, lineNumber});
-        if (added || seen->second.typed == typed) return;
-        refuseNode(lineNumber, {"    Error !! Nodes " + seen->second.typed + " (line " + std::to_string(seen->second.line) +
-                        ") and " + typed + " (line " + std::to_string(lineNumber) + ") of part " +
+        const std::string_view name = kept.substr(0, kept.find_last_not_of(kBlank) + 1);
+        const auto [seen, added] = nodeNames_.tryAdd(KeptNames::key(name), typed, lineNumber);
+        if (added || seen->typed == typed) return;
+        refuseNode(lineNumber, {"    Error !! Nodes " + std::string(seen->typed) + " (line " + std::to_string(seen->line) +
+                        ") and " + std::string(typed) + " (line " + std::to_string(lineNumber) + ") of part " +
                         std::string(1, PMARK) + " of " + input_.name(),
-                    "    are both " + name + ": node names keep their first 5 characters only.",
+                    "    are both " + std::string(name) + ": node names keep their first 5 characters only.",
                     "    Rename the nodes so that they differ within their first 5 characters."});
     }
 

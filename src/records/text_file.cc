@@ -161,8 +161,10 @@ void TextWriter::writeRecords(const FormattedOutput& output) {
 }
 
 void TextWriter::writeRecord(std::string_view record) {
-    out_.write(record.data(), static_cast<std::streamsize>(record.size()));
-    out_.write(kRecordEnd.data(), static_cast<std::streamsize>(kRecordEnd.size()));
+    // The record and its end go to the file in one write.
+    buffer_.assign(record);
+    buffer_.append(kRecordEnd);
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     if (!out_) throw RecordError("Cannot write file " + path_ + ": " + std::strerror(errno));
 }
 
