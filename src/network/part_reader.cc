@@ -222,34 +222,48 @@ private:
 
     // Pipes by node: the pipes whose final (or start) node is a given node,
     // in increasing index; the searches below look a node up instead of
-    // scanning all pipes for every pipe. One table of (node, pipe) pairs
-    // sorted by a number made of the node name's bytes, its pipes kept apart
-    // so that a node's pipes are one run of them.
+    // scanning all pipes for every pipe. An open-addressed table keyed by a
+    // number made of the node name's bytes gives each node its run of pipes
+    // in one list, where they stand in increasing index.
     class NodeIndex {
     public:
         NodeIndex(const OneBased<std::string, kMaxPipes>& nodes, std::int32_t NPIPE) {
             const auto count = static_cast<std::size_t>(std::max(NPIPE, 0));
-            std::vector<std::pair<std::uint64_t, std::int32_t>> entries;
-            entries.reserve(count);
-            for (std::int32_t L = 1; L <= NPIPE; ++L) entries.emplace_back(key(nodes[L]), L);
-            std::sort(entries.begin(), entries.end());
-            keys_.reserve(count);
-            pipes_.reserve(count);
-            for (const auto& [k, pipe] : entries) {
-                keys_.push_back(k);
-                pipes_.push_back(pipe);
+            std::size_t size = kSmallestTable;
+            while (size < 2 * count) size *= 2;  // at most half full
+            slots_.assign(size, Slot{});
+            // The pipes counted per node, then each node given its place in the list.
+            std::vector<std::size_t> slotOfPipe(count);
+            for (std::int32_t L = 1; L <= NPIPE; ++L) {
+                const std::uint64_t k = key(nodes[L]);
+                const std::size_t at = find(k);
+                slots_[at].key = k;
+                ++slots_[at].count;
+                slotOfPipe[static_cast<std::size_t>(L - 1)] = at;
+            }
+            std::uint32_t first = 0;
+            for (Slot& slot : slots_) {
+                slot.first = first;
+                first += slot.count;
+                slot.count = 0;
+            }
+            pipes_.resize(count);
+            for (std::int32_t L = 1; L <= NPIPE; ++L) {
+                Slot& slot = slots_[slotOfPipe[static_cast<std::size_t>(L - 1)]];
+                pipes_[slot.first + slot.count++] = L;
             }
         }
         // The pipes at `node`, in increasing index; none when no pipe is there.
         std::span<const std::int32_t> at(std::string_view node) const {
-            const auto [first, last] = std::equal_range(keys_.begin(), keys_.end(), key(node));
-            return std::span<const std::int32_t>(pipes_).subspan(static_cast<std::size_t>(first - keys_.begin()),
-                                                                  static_cast<std::size_t>(last - first));
+            const Slot& slot = slots_[find(key(node))];
+            return std::span<const std::int32_t>(pipes_).subspan(slot.first, slot.count);
         }
 
     private:
         static constexpr std::size_t kLongestKeyedName = 7;  // bytes: one more byte holds the length
         static_assert(kNodeLength <= kLongestKeyedName);
+        static constexpr std::uint64_t kNoNode = ~std::uint64_t{0};  // no key has all bits set
+        static constexpr std::size_t kSmallestTable = 16;
         // The length, then the bytes: two names have the same key only when they are the same.
         static std::uint64_t key(std::string_view name) {
             if (name.size() > kLongestKeyedName) throw std::logic_error("node name longer than an index key holds");
@@ -257,7 +271,19 @@ private:
             for (const char c : name) k = (k << 8) | static_cast<unsigned char>(c);
             return k;
         }
-        std::vector<std::uint64_t> keys_;
+        struct Slot {
+            std::uint64_t key = kNoNode;
+            std::uint32_t first = 0;  // the node's pipes: pipes_[first], ... count of them
+            std::uint32_t count = 0;
+        };
+        // The slot of key `k`, or the empty slot where it belongs.
+        std::size_t find(std::uint64_t k) const {
+            const std::size_t mask = slots_.size() - 1;
+            std::size_t at = static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+            while (slots_[at].key != k && slots_[at].key != kNoNode) at = (at + 1) & mask;
+            return at;
+        }
+        std::vector<Slot> slots_;
         std::vector<std::int32_t> pipes_;
     };
 
