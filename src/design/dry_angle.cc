@@ -48,7 +48,12 @@ constexpr std::array<double, kGuessedLevels + 2> kShares = [] {
 }();
 double share(int level) { return kShares[static_cast<std::size_t>(level)]; }
 constexpr double kReferenceNodesPerRadian = static_cast<double>(kReferenceNodes) / (2.0 * kPi);
-constexpr double kFractionPerTerm = 1.0 / kPi;
+constexpr double kStepsPerTerm = static_cast<double>(kFractionSteps) / kPi;
+// The grid of the guess, finer than the deepest guessed level.
+constexpr int kGridLevel = 32;
+constexpr double kFinest = static_cast<double>(std::uint64_t{1} << kGridLevel);
+constexpr double kGridStepsPerRadian = kFinest / (2.0 * kPi);
+constexpr double kRadiansPerGridStep = 2.0 * kPi / kFinest;
 
 // The angle tried at index m of level L (exact, see above).
 double angleAt(int level, std::uint64_t m) { return static_cast<double>(2 * m + 1) * share(level + 1); }
@@ -102,19 +107,20 @@ struct Tables {
         for (std::size_t step = 1; step + 1 < kFractionSteps; ++step) {
             const double a = angleByFraction[step], b = angleByFraction[step + 1];
             const double ra = rate[step] * kStep, rb = rate[step + 1] * kStep;
+            const double c0 = a, c1 = ra, c2 = 3.0 * (b - a) - 2.0 * ra - rb, c3 = 2.0 * (a - b) + ra + rb;
+            const double middle = c0 + 0.5 * (c1 + 0.5 * (c2 + 0.5 * c3));
             Piece& piece = pieces[step];
-            piece.c0 = a;
-            piece.c1 = ra;
-            piece.c2 = 3.0 * (b - a) - 2.0 * ra - rb;
-            piece.c3 = 2.0 * (a - b) + ra + rb;
-            const double middle = piece.c0 + 0.5 * (piece.c1 + 0.5 * (piece.c2 + 0.5 * piece.c3));
+            piece.c0 = c0 * kGridStepsPerRadian;
+            piece.c1 = c1 * kGridStepsPerRadian;
+            piece.c2 = c2 * kGridStepsPerRadian;
+            piece.c3 = c3 * kGridStepsPerRadian;
             piece.perSlope = -2.0 / (1.0 - std::cos(middle));
         }
     }
 
-    // The dry angle over a step of the area fraction, by the share u of the
-    // step: c0 + u (c1 + u (c2 + u c3)); and the angle per unit of the area
-    // term in the middle of the step.
+    // The dry angle over a step of the area fraction, in steps of the grid,
+    // by the share u of the step: c0 + u (c1 + u (c2 + u c3)); and the angle
+    // per unit of the area term in the middle of the step.
     struct Piece {
         double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0, perSlope = 0.0;
     };
@@ -253,21 +259,24 @@ double dryAngle(double D, double AREQ) {
     if (!std::isfinite(AREQ) || !std::isfinite(scale)) return searchFrom(D, AREQ, 0, 0, false);
     if (!(scale >= kSmallestScale && scale <= kLargestScale)) return searchFrom(D, AREQ, 0, 0, true);
     const double perScale = 1.0 / scale;
-    const double target = AREQ * perScale;  // the area term sought, near enough for a guess
-    const double fraction = target * kFractionPerTerm;
-    if (!(fraction > 0.0 && fraction < 1.0)) return searchFrom(D, AREQ, 0, 0, true);
+    // The area fraction (area term over pi) in steps of the table, near
+    // enough for a guess.
+    const double at = AREQ * (perScale * kStepsPerTerm);
+    if (!(at > 0.0 && at < static_cast<double>(kFractionSteps))) return searchFrom(D, AREQ, 0, 0, true);
 
     const Tables& t = tables();
-    const double at = fraction * kFractionSteps;
     const auto step = static_cast<std::size_t>(at);
-    double guess = 0.0;
+    double x = 0.0;          // the guess on the grid
     double perSlope = 0.0;  // radians per unit of the area term
     if (step > 0 && step + 1 < kFractionSteps) {
         const Tables::Piece& piece = t.pieces[step];
         const double u = at - static_cast<double>(step);
-        guess = piece.c0 + u * (piece.c1 + u * (piece.c2 + u * piece.c3));
+        const double u2 = u * u;
+        x = (piece.c0 + u * piece.c1) + u2 * (piece.c2 + u * piece.c3);
         perSlope = piece.perSlope;
     } else {
+        const double target = AREQ * perScale;  // the area term sought
+        double guess = 0.0;
         // Next to a full section the area term falls short of pi by the cube
         // of the dry angle over 12; next to an empty one it is the cube of
         // the wet angle over 12. Then Newton steps, and the path walked: the
@@ -285,10 +294,7 @@ double dryAngle(double D, double AREQ) {
         return checkedWalk(D, AREQ, guess, reference);
     }
 
-    // The guess on a grid finer than the deepest guessed level.
-    constexpr int kGridLevel = 32;
-    constexpr double kFinest = static_cast<double>(std::uint64_t{1} << kGridLevel);
-    const double x = guess * (kFinest / (2.0 * kPi));
+    const double guess = x * kRadiansPerGridStep;
     if (!(x >= 0.0 && x < kFinest)) return searchFrom(D, AREQ, 0, 0, true);
     const auto X = static_cast<std::uint64_t>(static_cast<std::int64_t>(x));
     const auto reference = X >> (kGridLevel - kReferenceLevel);
