@@ -93,9 +93,9 @@ private:
     std::string partText() const { return std::string(1, part_); }
 
     void readPipes(std::int32_t& NPIPE, std::int32_t& MORE) {
+        PipeRecord r;  // every item is read anew for each pipe; its texts keep their room
         while (true) {
             const int n = NPIPE;
-            PipeRecord r;
             const ReadResult got =
                 in_.read(kPipeFormat, {InItem::chars(r.STNUM, kNodeLength), InItem::chars(r.FNNUM, kNodeLength),
                                        InItem::real(r.AREA), InItem::real(r.PLEN), InItem::real(r.GLST),

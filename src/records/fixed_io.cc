@@ -577,23 +577,21 @@ std::optional<Real> quickReal(std::string_view field, int decimals, bool asTyped
     while (p != end && *p == ' ') ++p;
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    // The digits before the point, then the point and the digits behind it. A
+    // mantissa of more digits than it holds may wrap: such a field is refused
+    // by its count of digits.
     std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fractionDigits = 0;
-    bool point = false;
-    for (; p != end; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            if (++digits > kMaxMantissaDigits) return std::nullopt;
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-            if (point) ++fractionDigits;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) return std::nullopt;
+    const auto digitsFrom = [&] {
+        const char* const first = p;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+        return static_cast<int>(p - first);
+    };
+    const int integerDigits = digitsFrom();
+    const bool point = p != end && *p == '.';
+    if (point) ++p;
+    const int fractionDigits = point ? digitsFrom() : 0;
+    const int digits = integerDigits + fractionDigits;
+    if (digits == 0 || digits > kMaxMantissaDigits) return std::nullopt;
     const auto blanksBehind = static_cast<int>(end - p);
     for (; p != end; ++p)
         if (*p != ' ') return std::nullopt;
@@ -652,17 +650,30 @@ ReadResult readFormatted(RecordSource& source, const Format& format, std::span<c
                     const std::string_view field =
                         pos < record.size() ? record.substr(pos, w) : std::string_view{};
                     const std::size_t skipped = w > n ? w - n : 0;
+                    const std::string_view kept = field.size() > skipped ? field.substr(skipped, n) : std::string_view{};
+                    // An item that already holds n characters (read into again) is overwritten in place.
                     std::string& value = **target;
-                    value.assign(n, kBlank);
-                    if (field.size() > skipped) {
-                        const std::string_view kept = field.substr(skipped, n);
-                        std::memcpy(value.data(), kept.data(), kept.size());
-                    }
+                    value.resize(n);
+                    if (!kept.empty()) std::memcpy(value.data(), kept.data(), kept.size());
+                    std::memset(value.data() + kept.size(), kBlank, n - kept.size());
                     pos += w;
                     break;
                 }
                 const auto w = static_cast<std::size_t>(d.width);
                 std::string_view field = pos < record.size() ? record.substr(pos, w) : std::string_view{};
+                // A plain real read over the whole field holds no comma (only blanks, a
+                // sign, digits and a point are taken): nothing more to look at.
+                if (d.kind == EditKind::Real) {
+                    if (auto* f = std::get_if<float*>(&item.target())) {
+                        const bool asTyped = rules == NumberRules::AsTyped;
+                        if (const auto v = quickReal<float>(field, d.decimals, asTyped, kSingleExactIntegers,
+                                                            kSingleExactPowers)) {
+                            **f = *v;
+                            pos += w;
+                            break;
+                        }
+                    }
+                }
                 std::size_t consumed = w;
                 if (auto comma = field.find(','); comma != std::string_view::npos) {
                     field = field.substr(0, comma);
