@@ -44,17 +44,19 @@ TextReader::TextReader(std::string name, std::string content) : name_(std::move(
         const void* at = from < to ? std::memchr(text.data() + from, c, to - from) : nullptr;
         return at == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
     };
-    // Room for a record per line feed, and the last line.
-    std::size_t lineFeeds = 0;
-    for (std::size_t at = find('\n', 0, size); at < size; at = find('\n', at + 1, size)) ++lineFeeds;
-    records_.reserve(lineFeeds + 1);
+    // The next line feed and the next CR at or after the record's start are
+    // kept from record to record and looked for again only once passed: each
+    // byte is scanned once for each of the two.
+    std::size_t lineFeed = find('\n', 0, size);
+    std::size_t carriageReturn = find('\r', 0, size);
     std::size_t start = 0;
     while (start < size) {
         if (text[start] == kDosEndOfFile && (lastData == std::string_view::npos || start > lastData)) break;
+        if (lineFeed < start) lineFeed = find('\n', start, size);
+        if (carriageReturn < start) carriageReturn = find('\r', start, size);
         // A record ends at LF, at CR LF (CRs right before the LF belong to
         // the line end), or at a lone CR.
-        const std::size_t lineFeed = find('\n', start, size);
-        const std::size_t end = find('\r', start, lineFeed);
+        const std::size_t end = std::min(lineFeed, carriageReturn);
         records_.push_back(Span{start, end - start});
         if (end == size) break;
         std::size_t next = end;
