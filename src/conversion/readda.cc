@@ -179,9 +179,11 @@ private:
         if (!raw) return false;
         line.lineNumber = input_.recordNumber();
         line.text = *raw;
-        line.CLINE.assign(raw->substr(0, kLineColumns));
-        line.CLINE.resize(kLineColumns, kBlank);
-        line.columns = static_cast<int>(std::min(raw->size(), static_cast<std::size_t>(kLineColumns)));
+        // CLINE keeps its 100 columns from line to line: the line is copied over them, blanks behind it.
+        line.CLINE.resize(kLineColumns);
+        const std::size_t columns = raw->copy(line.CLINE.data(), kLineColumns);
+        std::memset(line.CLINE.data() + columns, kBlank, kLineColumns - columns);
+        line.columns = static_cast<int>(columns);
         line.overflows = raw->size() > static_cast<std::size_t>(kLineColumns) &&
                          raw->substr(kLineColumns).find_first_not_of(" \t") != std::string_view::npos;
         return true;
@@ -189,9 +191,10 @@ private:
 
     // A line of the network: tabs count as blanks, and nothing may stand beyond column 100.
     void takeNetworkLine(InputLine& line) {
-        if (line.CLINE.find(kTab) != std::string::npos)
-            for (char& c : line.CLINE)
-                if (c == kTab) c = kBlank;
+        // Only the columns the line had can hold a tab.
+        const std::span<char> columns(line.CLINE.data(), static_cast<std::size_t>(line.columns));
+        if (std::string_view(columns.data(), columns.size()).find(kTab) != std::string_view::npos)
+            std::replace(columns.begin(), columns.end(), kTab, kBlank);
         if (line.overflows) {
             out_.close(true);
             std::vector<std::string> records;
