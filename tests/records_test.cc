@@ -474,6 +474,21 @@ TEST(Records, FOutputAgreesWithPrintf) {
         ++checked;
     }
     EXPECT_EQ(checked, 200000);
+
+    // The same through a format, which writes most fields straight into
+    // their columns: every width and number of decimals the listing uses and
+    // more, values from a millionth to beyond the widest field, single and
+    // double, either sign, and rounding across a power of ten.
+    std::uniform_int_distribution<int> pickWidth(4, 24), pickDecimals(1, 9);
+    for (int i = 0; i < 200000; ++i) {
+        const int width = pickWidth(rng), decimals = pickDecimals(rng);
+        double value = std::pow(10.0, exponent(rng)) * (i % 3 == 0 ? -1.0 : 1.0);
+        if (i % 2 == 0) value = static_cast<double>(static_cast<float>(value));
+        if (i % 7 == 0) value = (i % 2 ? 1.0 : -1.0) * (std::pow(10.0, i % 9) - std::pow(10.0, -decimals) / 4.0);
+        if (i % 11 == 0) value = i % 2 ? 0.0 : -std::pow(10.0, -decimals) / 4.0;  // no sign on a zero
+        const std::string format = "(F" + std::to_string(width) + "." + std::to_string(decimals) + ")";
+        ASSERT_EQ(writeWith(format, {value}), reference(value, width, decimals)) << format << " " << std::hexfloat << value;
+    }
 }
 
 // F input against the C library's correctly rounded strtod and strtof of
