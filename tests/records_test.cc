@@ -292,6 +292,15 @@ std::vector<Case> recordCases() {
          " 1| 2| 3"},
         {"repeat count of a descriptor ignored", [] { return writeWith("(3F5.1)", {1.0f, 2.0f, 3.0f}); },
          "  1.0  2.0  3.0"},
+        {"a line of fixed columns not laid out field by field",
+         [] {
+             return writeWith("(1X,I4,F7.2,A3,'-',A5,I2,F4.1,2X)",
+                              {std::int32_t{12}, -3.14159, std::string_view("ABCDE"), std::string_view("XY"),
+                               std::int32_t{123}, 1.0e5f});
+         },
+         "   12  -3.14ABC-   XY******  "},
+        {"fewer items than fields: the record not ended before the first field without one",
+         [] { return writeWith("(I3,'|',I3,'|',2X)", {std::int32_t{1}}); }, "  1|"},
         {"slash does not begin a new record", [] { return writeWith("(I2,/,I2)", {std::int32_t{1}, std::int32_t{2}}); },
          " 1\n 2"},
         {"(//) does not write three records", [] { return writeWith("(//)", {}); }, "\n\n"},

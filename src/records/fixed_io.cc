@@ -350,8 +350,80 @@ namespace {
 // The one interpreter of output formats: builds the records of one write at
 // the end of `out`, calling `endRecord()` where a record ends ("/" and the
 // end of the format). Returns whether the format left its last record open.
+// A record of a format with fixed columns and all its items, laid out on a
+// line of blanks: each field written straight into its columns. The same
+// characters as the cursor below writes.
+void formatFixedColumns(const Format& format, std::span<const OutItem> items, std::string& out) {
+    const std::size_t start = out.size();
+    out.append(format.recordWidth(), kBlank);
+    char* column = out.data() + start;
+    std::size_t next = 0;
+    char text[kDigitsBuffer];
+    auto rightJustified = [](char* field, std::size_t w, std::string_view t) {
+        if (t.size() > w)
+            std::memset(field, kOverflowMark, w);
+        else
+            std::memcpy(field + (w - t.size()), t.data(), t.size());
+    };
+    for (const EditDescriptor& d : format.descriptors()) {
+        const auto w = static_cast<std::size_t>(d.width);
+        switch (d.kind) {
+            case EditKind::Integer: {
+                const auto* v = std::get_if<std::int32_t>(&items[next++]);
+                if (!v) wrongItem(format, "I needs an integer");
+                const auto [end, ec] = std::to_chars(text, text + sizeof text, *v);
+                rightJustified(column, w, std::string_view(text, static_cast<std::size_t>(end - text)));
+                column += w;
+                break;
+            }
+            case EditKind::Real: {
+                const OutItem& item = items[next++];
+                double v;
+                if (const auto* f = std::get_if<float>(&item))
+                    v = static_cast<double>(*f);
+                else if (const auto* g = std::get_if<double>(&item))
+                    v = *g;
+                else
+                    wrongItem(format, "F needs a real");
+                if (!putFastReal(v, d.decimals, w, column)) {
+                    std::memset(column, kBlank, w);
+                    rightJustified(column, w, std::string_view(text, realText(v, d.decimals, text)));
+                }
+                column += w;
+                break;
+            }
+            case EditKind::Chars: {
+                const auto* t = std::get_if<std::string_view>(&items[next++]);
+                if (!t) wrongItem(format, "A needs text");
+                // Aw: blanks first when w exceeds the item, else its first w characters.
+                if (w >= t->size())
+                    std::memcpy(column + (w - t->size()), t->data(), t->size());
+                else
+                    std::memcpy(column, t->data(), w);
+                column += w;
+                break;
+            }
+            case EditKind::Skip:
+                column += w;
+                break;
+            case EditKind::Literal:
+                std::memcpy(column, d.text.data(), d.text.size());
+                column += d.text.size();
+                break;
+            case EditKind::Tab:
+            case EditKind::Slash:
+            case EditKind::Backslash:
+                break;  // not in a format with fixed columns
+        }
+    }
+}
+
 template <class EndRecord>
 bool formatRecords(const Format& format, std::span<const OutItem> items, std::string& out, EndRecord&& endRecord) {
+    if (format.fixedColumns() && items.size() == format.dataItems()) {
+        formatFixedColumns(format, items, out);
+        return false;
+    }
     RecordCursor record(out);
     bool leftOpen = false;
     std::size_t next = 0;

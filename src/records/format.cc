@@ -1,5 +1,7 @@
 #include "records/format.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <stdexcept>
 
@@ -189,6 +191,29 @@ private:
 
 }  // namespace
 
-Format::Format(std::string_view spec) : spec_(spec), descriptors_(Parser(spec).parseAll()) {}
+Format::Format(std::string_view spec) : spec_(spec), descriptors_(Parser(spec).parseAll()) {
+    for (const EditDescriptor& d : descriptors_) {
+        switch (d.kind) {
+            case EditKind::Integer:
+            case EditKind::Real:
+            case EditKind::Chars:
+                if (d.width <= 0) fixedColumns_ = false;
+                ++dataItems_;
+                recordWidth_ += static_cast<std::size_t>(std::max(d.width, 0));
+                break;
+            case EditKind::Skip:
+                recordWidth_ += static_cast<std::size_t>(std::max(d.width, 0));
+                break;
+            case EditKind::Literal:
+                recordWidth_ += d.text.size();
+                break;
+            case EditKind::Tab:
+            case EditKind::Slash:
+            case EditKind::Backslash:
+                fixedColumns_ = false;
+                break;
+        }
+    }
+}
 
 }  // namespace talm

@@ -7,6 +7,7 @@
 // to its bytes before the string is parsed, so that H counts are bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +40,20 @@ public:
     const std::vector<EditDescriptor>& descriptors() const { return descriptors_; }
     const std::string& spec() const { return spec_; }
 
+    // A format of one record whose every descriptor has a width of its own
+    // (I, F, Aw, nX and literals; no T, A without a width, / or \): each
+    // field then stands at columns known beforehand, `recordWidth()` of them
+    // in all, and `dataItems()` items fill it.
+    bool fixedColumns() const { return fixedColumns_; }
+    std::size_t recordWidth() const { return recordWidth_; }
+    std::size_t dataItems() const { return dataItems_; }
+
 private:
     std::string spec_;
     std::vector<EditDescriptor> descriptors_;
+    bool fixedColumns_ = true;
+    std::size_t recordWidth_ = 0;
+    std::size_t dataItems_ = 0;
 };
 
 }  // namespace talm
