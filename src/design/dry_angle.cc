@@ -300,27 +300,33 @@ double dryAngle(double D, double AREQ) {
     const auto reference = X >> (kGridLevel - kReferenceLevel);
 
     // The stop foreseen: the first level whose angle on the guess's path
-    // lies within the reach of the tolerance (by the slope) of the guess.
+    // lies within the reach W of the tolerance (by the slope) of the guess.
     // On the grid, the angle of level L is the index at L followed by a one
-    // and zeros: the guess lies within W of it where the bits below that one
-    // are all but W zeros after a one, or all but W ones after a zero.
-    double reach = std::fabs(kDryAngleTolerance * perScale * perSlope) * (kFinest / (2.0 * kPi));
+    // (bit s = 31 - L) and zeros: the guess lies within W of it where its
+    // bits below s are at most W after a one at s, or at least 2^s - W after
+    // a zero. With 2^(q-1) <= W < 2^q, no bit s above q qualifies while the
+    // bits from q up to s - 1 are not all alike, nor one within a run of
+    // like bits starting at q; every bit below q does. So the first is the
+    // bit that ends that run, or q, or q - 1, whichever first qualifies.
+    double reach = std::fabs(kDryAngleTolerance * perScale * perSlope) * kGridStepsPerRadian;
     if (!(reach < kFinest)) reach = kFinest;
     const auto W = static_cast<std::uint64_t>(static_cast<std::int64_t>(reach));
-    std::uint32_t near = 0;
-#pragma GCC unroll 24
-    for (int level = 0; level < kGuessedLevels; ++level) {
-        const std::uint64_t half = std::uint64_t{1} << (kGridLevel - 1 - level);
+    const auto q = static_cast<int>(std::bit_width(W));
+    const std::uint64_t fromQ = X >> q;
+    const int runEnd = q + ((fromQ & 1u) != 0 ? std::countr_one(fromQ) : std::countr_zero(fromQ));
+    auto within = [&](int bit) {
+        if (bit < 0 || bit >= kGridLevel) return false;
+        const std::uint64_t half = std::uint64_t{1} << bit;
         const std::uint64_t below = X & (half - 1);
-        const std::uint64_t distance = (X & half) != 0 ? below : half - below;
-        near |= static_cast<std::uint32_t>(distance <= W) << level;
-    }
-    if (near == 0) return checkedWalk(D, AREQ, guess, reference);
+        return ((X & half) != 0 ? below : half - below) <= W;
+    };
+    const int bit = within(runEnd) ? runEnd : within(q) ? q : q - 1;
+    const int level = kGridLevel - 1 - bit;
+    if (level < 0 || level >= kGuessedLevels) return checkedWalk(D, AREQ, guess, reference);
 
     // The foreseen stop checked: the area at its angle within the tolerance,
     // and at each bound of its interval beyond the tolerance on its side
     // (a bound of 0 or 2 pi has no angle tried beyond it).
-    const int level = std::countr_zero(near);
     const std::uint64_t m = X >> (kGridLevel - level);
     const double THETA = angleAt(level, m);
     const double margin = kMarginPerScale * scale;
