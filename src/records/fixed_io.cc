@@ -125,11 +125,11 @@ constexpr std::size_t kFastFieldWidth = 32;  // widest field written in one piec
 }
 
 // The F field with D decimals of `n` (the value times 10^D, rounded) written
-// into its `width` columns at `field`: blanks, the sign, the integer digits
-// (none when they are 0), the point, D decimals; asterisks when they do not
-// fit.
+// into its `width` columns at `field`: blanks (already there when `blank`),
+// the sign, the integer digits (none when they are 0), the point, D
+// decimals; asterisks when they do not fit.
 template <int D>
-void putFixed(std::uint64_t n, bool minus, std::size_t width, char* field) {
+void putFixed(std::uint64_t n, bool minus, std::size_t width, char* field, bool blank) {
     constexpr std::uint64_t kScale = kIntegerPowersOfTen[D];
     const std::uint64_t integerPart = n / kScale;
     const std::size_t length = (integerPart != 0 ? digitCount(integerPart) : 0) + 1 + D + (minus ? 1 : 0);
@@ -138,7 +138,7 @@ void putFixed(std::uint64_t n, bool minus, std::size_t width, char* field) {
         return;
     }
     char* const end = field + width;
-    std::memset(field, kBlank, width - length);
+    if (!blank) std::memset(field, kBlank, width - length);
     char* first = putDigits(n % kScale, D, end);
     *--first = '.';
     if (integerPart != 0) first = putDigits(integerPart, 0, first);
@@ -149,8 +149,8 @@ void putFixed(std::uint64_t n, bool minus, std::size_t width, char* field) {
 // with the same characters as realText() right-justified (asterisks when
 // they do not fit). Only for what realText() takes on its exact integer
 // path, in a field of at most kFastFieldWidth columns; returns false,
-// writing nothing, for anything else.
-bool putFastReal(double value, int decimals, std::size_t width, char* field) {
+// writing nothing, for anything else. `blank`: the columns hold blanks.
+bool putFastReal(double value, int decimals, std::size_t width, char* field, bool blank) {
     if (decimals < 1 || decimals > kMaxFastDecimals || width > kFastFieldWidth || !std::isfinite(value))
         return false;
     const auto d = static_cast<std::size_t>(decimals);
@@ -164,15 +164,15 @@ bool putFastReal(double value, int decimals, std::size_t width, char* field) {
     const auto n = static_cast<std::uint64_t>(truncated) + (fraction > 0.5 ? 1u : 0u);
     const bool minus = value < 0 && n != 0;  // a value that rounds to zero has no sign
     switch (decimals) {
-        case 1: putFixed<1>(n, minus, width, field); break;
-        case 2: putFixed<2>(n, minus, width, field); break;
-        case 3: putFixed<3>(n, minus, width, field); break;
-        case 4: putFixed<4>(n, minus, width, field); break;
-        case 5: putFixed<5>(n, minus, width, field); break;
-        case 6: putFixed<6>(n, minus, width, field); break;
-        case 7: putFixed<7>(n, minus, width, field); break;
-        case 8: putFixed<8>(n, minus, width, field); break;
-        default: putFixed<9>(n, minus, width, field); break;
+        case 1: putFixed<1>(n, minus, width, field, blank); break;
+        case 2: putFixed<2>(n, minus, width, field, blank); break;
+        case 3: putFixed<3>(n, minus, width, field, blank); break;
+        case 4: putFixed<4>(n, minus, width, field, blank); break;
+        case 5: putFixed<5>(n, minus, width, field, blank); break;
+        case 6: putFixed<6>(n, minus, width, field, blank); break;
+        case 7: putFixed<7>(n, minus, width, field, blank); break;
+        case 8: putFixed<8>(n, minus, width, field, blank); break;
+        default: putFixed<9>(n, minus, width, field, blank); break;
     }
     return true;
 }
@@ -385,7 +385,7 @@ void formatFixedColumns(const Format& format, std::span<const OutItem> items, st
                     v = *g;
                 else
                     wrongItem(format, "F needs a real");
-                if (!putFastReal(v, d.decimals, w, column)) {
+                if (!putFastReal(v, d.decimals, w, column, true)) {
                     std::memset(column, kBlank, w);
                     rightJustified(column, w, std::string_view(text, realText(v, d.decimals, text)));
                 }
@@ -449,7 +449,7 @@ bool formatRecords(const Format& format, std::span<const OutItem> items, std::st
                 else
                     wrongItem(format, "F needs a real");
                 const auto w = static_cast<std::size_t>(d.width);
-                if (!putFastReal(v, d.decimals, w, record.reserve(w))) {
+                if (!putFastReal(v, d.decimals, w, record.reserve(w), false)) {
                     record.back(w);
                     record.putRightJustified(std::string_view(text, realText(v, d.decimals, text)), d.width);
                 }
