@@ -313,14 +313,16 @@ double dryAngle(double D, double AREQ) {
     const auto W = static_cast<std::uint64_t>(static_cast<std::int64_t>(reach));
     const auto q = static_cast<int>(std::bit_width(W));
     const std::uint64_t fromQ = X >> q;
-    const int runEnd = q + ((fromQ & 1u) != 0 ? std::countr_one(fromQ) : std::countr_zero(fromQ));
+    // The run of like bits from q: ones counted as the zeros of the complement.
+    const int runEnd = q + std::countr_zero(fromQ ^ (std::uint64_t{0} - (fromQ & 1u)));
     auto within = [&](int bit) {
-        if (bit < 0 || bit >= kGridLevel) return false;
-        const std::uint64_t half = std::uint64_t{1} << bit;
+        const std::uint64_t half = std::uint64_t{1} << (bit & 63);
         const std::uint64_t below = X & (half - 1);
-        return ((X & half) != 0 ? below : half - below) <= W;
+        const std::uint64_t distance = (X & half) != 0 ? below : half - below;
+        return (bit >= 0) & (bit < kGridLevel) & (distance <= W);
     };
-    const int bit = within(runEnd) ? runEnd : within(q) ? q : q - 1;
+    const bool atRunEnd = within(runEnd), atQ = within(q);
+    const int bit = atRunEnd ? runEnd : atQ ? q : q - 1;
     const int level = kGridLevel - 1 - bit;
     if (level < 0 || level >= kGuessedLevels) return checkedWalk(D, AREQ, guess, reference);
 
@@ -350,10 +352,10 @@ double dryAngle(double D, double AREQ) {
         const SineCosine sc = nearReference(S, C, angle - THREF);
         return scale * (kPi - (angle - sc.sine) * kHalf) - AREQ;
     };
-    if (std::fabs(excess(THETA)) < kDryAngleTolerance - margin &&
-        (first || excess(static_cast<double>(m) * share(level)) > kDryAngleTolerance + margin) &&
-        (last || -excess(static_cast<double>(m + 1) * share(level)) > kDryAngleTolerance + margin))
-        return THETA;
+    const bool stops = std::fabs(excess(THETA)) < kDryAngleTolerance - margin;
+    const bool lowerBeyond = first || excess(static_cast<double>(m) * share(level)) > kDryAngleTolerance + margin;
+    const bool upperBeyond = last || -excess(static_cast<double>(m + 1) * share(level)) > kDryAngleTolerance + margin;
+    if (stops & lowerBeyond & upperBeyond) return THETA;
     return checkedWalk(D, AREQ, guess, reference);
 }
 
