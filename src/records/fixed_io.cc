@@ -350,6 +350,13 @@ namespace {
 // The one interpreter of output formats: builds the records of one write at
 // the end of `out`, calling `endRecord()` where a record ends ("/" and the
 // end of the format). Returns whether the format left its last record open.
+// The value of an F item: a single value widened, or a double.
+double realItem(const Format& format, const OutItem& item) {
+    if (const auto* f = std::get_if<float>(&item)) return static_cast<double>(*f);
+    if (const auto* g = std::get_if<double>(&item)) return *g;
+    wrongItem(format, "F needs a real");
+}
+
 // A record of a format with fixed columns and all its items, laid out on a
 // line of blanks: each field written straight into its columns. The same
 // characters as the cursor below writes.
@@ -377,14 +384,7 @@ void formatFixedColumns(const Format& format, std::span<const OutItem> items, st
                 break;
             }
             case EditKind::Real: {
-                const OutItem& item = items[next++];
-                double v;
-                if (const auto* f = std::get_if<float>(&item))
-                    v = static_cast<double>(*f);
-                else if (const auto* g = std::get_if<double>(&item))
-                    v = *g;
-                else
-                    wrongItem(format, "F needs a real");
+                const double v = realItem(format, items[next++]);
                 if (!putFastReal(v, d.decimals, w, column, true)) {
                     std::memset(column, kBlank, w);
                     rightJustified(column, w, std::string_view(text, realText(v, d.decimals, text)));
@@ -440,14 +440,7 @@ bool formatRecords(const Format& format, std::span<const OutItem> items, std::st
             }
             case EditKind::Real: {
                 if (next == items.size()) goto done;
-                const OutItem& item = items[next++];
-                double v;
-                if (const auto* f = std::get_if<float>(&item))
-                    v = static_cast<double>(*f);
-                else if (const auto* g = std::get_if<double>(&item))
-                    v = *g;
-                else
-                    wrongItem(format, "F needs a real");
+                const double v = realItem(format, items[next++]);
                 const auto w = static_cast<std::size_t>(d.width);
                 if (!putFastReal(v, d.decimals, w, record.reserve(w), false)) {
                     record.back(w);
