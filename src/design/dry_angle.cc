@@ -348,13 +348,18 @@ double dryAngle(double D, double AREQ) {
     }
     const double S = t.sine[reference], C = t.cosine[reference];
     const double THREF = angleAt(kReferenceLevel, reference);
-    auto excess = [&](double angle) {
-        const SineCosine sc = nearReference(S, C, angle - THREF);
-        return scale * (kPi - (angle - sc.sine) * kHalf) - AREQ;
-    };
-    const bool stops = std::fabs(excess(THETA)) < kDryAngleTolerance - margin;
-    const bool lowerBeyond = first || excess(static_cast<double>(m) * share(level)) > kDryAngleTolerance + margin;
-    const bool upperBeyond = last || -excess(static_cast<double>(m + 1) * share(level)) > kDryAngleTolerance + margin;
+    const SineCosine sc = nearReference(S, C, THETA - THREF);
+    const double excess = scale * (kPi - (THETA - sc.sine) * kHalf) - AREQ;
+    // The bounds lie h/2 either side of the angle. The area there differs
+    // from the area at the angle by the slope, scale (1 - cos THETA) / 2, times
+    // h/2, give or take the curvature, scale |sin| / 2 at most, times
+    // (h/2)^2 / 2; |sin| between them is within h/2 of |sin THETA|.
+    const double h = share(level);
+    const double change = scale * (1.0 - sc.cosine) * h * 0.25;
+    const double curvature = scale * (std::fabs(sc.sine) + h * kHalf) * (h * h * 0.0625);
+    const bool stops = std::fabs(excess) < kDryAngleTolerance - margin;
+    const bool lowerBeyond = first || excess + change - curvature > kDryAngleTolerance + margin;
+    const bool upperBeyond = last || -(excess - change + curvature) > kDryAngleTolerance + margin;
     if (stops & lowerBeyond & upperBeyond) return THETA;
     return checkedWalk(D, AREQ, guess, reference);
 }
