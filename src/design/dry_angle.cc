@@ -74,6 +74,7 @@ struct Tables {
         }
         // The dry angle by area fraction (area term over pi, falling from 1
         // at angle 0 to 0 at a full turn), from samples of the angle.
+        std::array<double, kFractionSteps + 1> angleByFraction{};
         const double turn = 2.0 * kPi;
         std::size_t k = 0;
         double anglePrev = 0.0, fractionPrev = 1.0;
@@ -128,7 +129,6 @@ struct Tables {
 
     std::array<double, kTabledNodes> term{};          // by node 2^L + m
     std::array<double, kReferenceNodes> sine{}, cosine{};  // by m at the reference level
-    std::array<double, kFractionSteps + 1> angleByFraction{};
 };
 
 const Tables& tables() {
@@ -276,12 +276,11 @@ double dryAngle(double D, double AREQ) {
         perSlope = piece.perSlope;
     } else {
         const double target = AREQ * perScale;  // the area term sought
-        double guess = 0.0;
         // Next to a full section the area term falls short of pi by the cube
         // of the dry angle over 12; next to an empty one it is the cube of
         // the wet angle over 12. Then Newton steps, and the path walked: the
         // slope changes too fast here to foresee the stop by it.
-        guess = step == 0 ? 2.0 * kPi - std::cbrt(12.0 * target) : std::cbrt(12.0 * (kPi - target));
+        double guess = step == 0 ? 2.0 * kPi - std::cbrt(12.0 * target) : std::cbrt(12.0 * (kPi - target));
         std::size_t reference = 0;
         for (int newton = 0; newton < 3; ++newton) {
             if (!(guess >= 0.0 && guess <= 2.0 * kPi)) return searchFrom(D, AREQ, 0, 0, true);
@@ -341,7 +340,7 @@ double dryAngle(double D, double AREQ) {
             const int zeros = std::countr_zero(b);
             return excessAt(level - 1 - zeros, b >> (zeros + 1));
         };
-        if (std::fabs(-excessAt(level, m)) <= kDryAngleTolerance && (first || boundExcess(m) > kDryAngleTolerance + margin) &&
+        if (std::fabs(excessAt(level, m)) <= kDryAngleTolerance && (first || boundExcess(m) > kDryAngleTolerance + margin) &&
             (last || -boundExcess(m + 1) > kDryAngleTolerance + margin))
             return THETA;
         return checkedWalk(D, AREQ, guess, reference);
