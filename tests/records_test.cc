@@ -21,6 +21,7 @@
 #include "records/console.h"
 #include "records/direct_image.h"
 #include "records/fixed_io.h"
+#include "records/fixed_line.h"
 #include "records/format.h"
 #include "records/record_error.h"
 #include "records/text_file.h"
@@ -408,16 +409,19 @@ TEST(Records, FixedFormatRules) {
 // F output against the C library's exact decimal rounding (printf's %.*f,
 // ties to even on the binary value) with the number rules applied: catches a
 // fast path that rounds a value near a half-way point on the wrong side.
+// An Fw.d field by printf's exact rounding with the number rules applied.
+std::string printfField(double value, int width, int decimals) {
+    char b[512];
+    std::snprintf(b, sizeof b, "%.*f", decimals, std::fabs(value));
+    std::string text = b;
+    if (text.rfind("0.", 0) == 0) text.erase(0, 1);
+    if (value < 0 && text.find_first_not_of("0.") != std::string::npos) text = "-" + text;
+    const auto w = static_cast<std::size_t>(width);
+    return text.size() > w ? std::string(w, '*') : std::string(w - text.size(), ' ') + text;
+}
+
 TEST(Records, FOutputAgreesWithPrintf) {
-    auto reference = [](double value, int width, int decimals) {
-        char b[512];
-        std::snprintf(b, sizeof b, "%.*f", decimals, std::fabs(value));
-        std::string text = b;
-        if (text.rfind("0.", 0) == 0) text.erase(0, 1);
-        if (value < 0 && text.find_first_not_of("0.") != std::string::npos) text = "-" + text;
-        const auto w = static_cast<std::size_t>(width);
-        return text.size() > w ? std::string(w, '*') : std::string(w - text.size(), ' ') + text;
-    };
+    const auto reference = printfField;
     std::mt19937_64 rng(20240613u);
     std::uniform_real_distribution<double> exponent(-6.0, 9.0);
     int checked = 0;
@@ -450,6 +454,90 @@ TEST(Records, FOutputAgreesWithPrintf) {
         const std::string format = "(F" + std::to_string(width) + "." + std::to_string(decimals) + ")";
         ASSERT_EQ(writeWith(format, {value}), reference(value, width, decimals)) << format << " " << std::hexfloat << value;
     }
+}
+
+// A line laid out once and filled field by field (the listing's detail
+// lines) against printf's rounding and against the format writer itself:
+// catches a field at the wrong column, a sign or point lost, a field that
+// overflows into its neighbour, or a rounding of its own.
+TEST(Records, LaidOutLinesAgreeWithPrintfAndTheFormatWriter) {
+    std::mt19937_64 rng(20261218u);
+    std::uniform_real_distribution<double> exponent(-6.0, 9.0);
+    std::uniform_int_distribution<int> pickWidth(2, 24), pickDecimals(0, 10);
+    for (int i = 0; i < 100000; ++i) {
+        const int width = pickWidth(rng), decimals = pickDecimals(rng);
+        double value = std::pow(10.0, exponent(rng)) * (i % 3 == 0 ? -1.0 : 1.0);
+        if (i % 2 == 0) value = static_cast<double>(static_cast<float>(value));
+        if (i % 5 == 0) {  // on, or one unit beside, a half-way point
+            const double scale = std::pow(10.0, decimals);
+            const double tie = (std::floor(value * scale) + 0.5) / scale;
+            value = i % 3 == 1 ? tie : std::nextafter(tie, i % 2 ? 0.0 : 1e300);
+        }
+        if (i % 11 == 0) value = i % 2 ? 0.0 : -std::pow(10.0, -decimals) / 4.0;  // no sign on a zero
+        const std::string field = "F" + std::to_string(width) + "." + std::to_string(decimals);
+        const Format format("(1X,A3,'|'," + field + ",'|',I3)");
+        const FixedLineLayout layout(format);
+        std::string line = "<";
+        FixedLineLayout::Line fill = layout.append(line);
+        fill.text("AB");
+        fill.real(value);
+        fill.integer(i % 1000);
+        fill.finish();
+        const std::string expected = writeWith("(1X,A3,'|'," + field + ",'|',I3)", {std::string_view("AB"), value, i % 1000});
+        ASSERT_EQ(line, "<" + expected) << field << " " << std::hexfloat << value;
+        if (decimals >= 1) {
+            ASSERT_EQ(line.substr(6, static_cast<std::size_t>(width)), printfField(value, width, decimals))
+                << field << " " << std::hexfloat << value;
+        }
+    }
+}
+
+TEST(Records, LaidOutLineEdges) {
+    auto lay = [](const std::string& spec, const std::function<void(FixedLineLayout::Line&)>& fill) {
+        const FixedLineLayout layout{Format(spec)};
+        std::string line;
+        FixedLineLayout::Line l = layout.append(line);
+        fill(l);
+        l.finish();
+        return line;
+    };
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Row {
+        const char* what;
+        std::string got, expected;
+    };
+    const Row rows[] = {
+        {"a minus that fills the field", lay("(F4.2)", [](auto& l) { l.real(-0.05); }), "-.05"},
+        {"a minus with no room", lay("(F4.2)", [](auto& l) { l.real(-1.05); }), "****"},
+        {"room for the decimals but not the minus", lay("(F3.2)", [](auto& l) { l.real(-0.05); }), "***"},
+        {"no room for the point and decimals", lay("(F2.2)", [](auto& l) { l.real(0.05); }), "**"},
+        {"rounding up across a power of ten", lay("(F5.1)", [](auto& l) { l.real(999.96); }), "*****"},
+        {"a tie goes to the even neighbour", lay("(F5.2,F5.2)", [](auto& l) { l.real(0.125); l.real(0.375); }), "  .12  .38"},
+        {"no number fits no field", lay("(F6.2,F6.2,F6.2)", [&](auto& l) { l.real(nan); l.real(-inf); l.real(1e300); }),
+         std::string(18, '*')},
+        {"an integer too wide", lay("(I2,I4)", [](auto& l) { l.integer(100); l.integer(-42); }), "** -42"},
+        {"text cut, and right-justified", lay("(A3,A5)", [](auto& l) { l.text("ABCD"); l.text("AB"); }), "ABC   AB"},
+        {"names kept to the left", lay("(A5,'-',A3,A2)", [](auto& l) { l.paddedText("AB"); l.paddedText("ABCD"); l.paddedText(""); }),
+         "AB   -ABC  "},
+        {"literals and blanks between the fields", lay("(2X,'@',F4.1,' x',F4.1,2X)", [](auto& l) { l.real(2.0); l.real(1.5); }),
+         "  @ 2.0 x 1.5  "},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.got, r.expected) << r.what;
+
+    // A wrong call is a fault of the program, named with the format.
+    const FixedLineLayout layout{Format("(A2,F5.1)")};
+    std::string line;
+    FixedLineLayout::Line wrongKind = layout.append(line);
+    EXPECT_THROW(wrongKind.real(1.0), std::logic_error);
+    FixedLineLayout::Line tooFew = layout.append(line);
+    tooFew.text("AB");
+    EXPECT_THROW(tooFew.finish(), std::logic_error);
+    FixedLineLayout::Line tooMany = layout.append(line);
+    tooMany.text("AB");
+    tooMany.real(1.0);
+    EXPECT_THROW(tooMany.real(2.0), std::logic_error);
+    EXPECT_THROW(FixedLineLayout{Format("(F5.1/F5.1)")}, std::invalid_argument);
+    EXPECT_THROW(FixedLineLayout{Format("(A,F5.1)")}, std::invalid_argument);
 }
 
 // F input against the C library's correctly rounded strtod and strtof of

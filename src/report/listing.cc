@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "records/fixed_line.h"
 #include "records/format.h"
 #include "report/headings.h"
 
@@ -27,11 +28,7 @@ const Format kDetailLineBox(
     "(6X,A12,1X,A1,1X,A5,'- ',A5,8(F9.2,1X),F9.3,1X,I2,'@',F4.1     ,' x',F4.1,2X,F9.3,1X,F9.2,2(1X,F9.3),"
     "2(1X,F9.2),2(1X,F9.3),            7(1X,F9.2))");
 
-constexpr std::size_t kRoadColumns = 12;  // A12: the road name as the input holds it
-constexpr std::size_t kNodeColumns = 5;   // A5: a node number
-
-// Items of the longest detail line (a box culvert in the actual-velocity report).
-constexpr std::size_t kMostDetailItems = 33;
+constexpr std::string_view kLineEnd = "\r\n";
 
 // Page control of the listing: a first page of a part carries 33 detail
 // lines and every later page 34; the last pipe of the part never opens a
@@ -69,59 +66,61 @@ private:
     std::int32_t LINES_ = 0;  // detail lines of the current page
 };
 
-// A name of the input padded back to the width the listing gives it.
-class PaddedName {
-public:
-    std::string_view operator()(const std::string& recorded, std::size_t width) {
-        text_.assign(recorded, 0, width);
-        text_.resize(width, ' ');
-        return text_;
-    }
-
-private:
-    std::string text_;
-};
-
-// The detail line of pipe I: its items and its format.
+// The detail line of a pipe, laid out in the columns of its format: the
+// items of the line filled in straight from the results model, in the
+// format's order (the names as the input holds them, left in their columns).
 class DetailLine {
 public:
-    DetailLine(const PartResult& part, bool actualVelocities)
-        : part_(part), partMark_(&part.mark, 1), actualVelocities_(actualVelocities) {}
+    DetailLine(const PartResult& part, bool actualVelocities) : part_(part), actualVelocities_(actualVelocities) {}
 
-    const Format& lay(std::int32_t I) {
+    // Appends the line of pipe I and its CR LF to `out`.
+    void append(std::int32_t I, std::string& out) const {
         const PipeResult& p = part_.pipes[static_cast<std::size_t>(I - 1)];
         const Section& s = p.section;
-        // The items of the line, in a fixed array reused from line to line.
-        count_ = 0;
-        const auto add = [&](std::initializer_list<OutItem> more) {
-            for (const OutItem& item : more) items_[count_++] = item;
-        };
-        add({road_(p.road.recorded, kRoadColumns), partMark_, start_(p.startNode.recorded, kNodeColumns),
-             final_(p.finalNode.recorded, kNodeColumns), p.ownArea, p.externalArea, p.cumulativeArea, p.length,
-             p.inletTime, p.flowTime, p.concentrationTime, p.runoffCoefficient, p.designFlow});
-        if (s.circular())
-            add({s.width});
-        else
-            add({s.cells, s.width, s.height});
-        add({s.flowArea, p.rainfallIntensity});
-        if (actualVelocities_)
-            add({p.velocity, p.fullVelocity, p.greatestFlow, p.fullCapacity});
-        else
-            add({p.fullVelocity, p.fullCapacity});
-        add({p.groundStart, p.groundEnd, p.groundSlopePerMille, p.slopePerMille, p.crownStart, p.crownEnd,
-             p.invertStart, p.invertEnd, p.coverStart, p.coverEnd, p.drop});
-        return actualVelocities_ ? (s.circular() ? kDetailLineCircularActual : kDetailLineBoxActual)
-                                 : (s.circular() ? kDetailLineCircular : kDetailLineBox);
+        FixedLineLayout::Line line = layout(s).append(out);
+        line.paddedText(p.road.recorded);
+        line.text(std::string_view(&part_.mark, 1));
+        line.paddedText(p.startNode.recorded);
+        line.paddedText(p.finalNode.recorded);
+        for (const double v : {static_cast<double>(p.ownArea), static_cast<double>(p.externalArea),
+                               static_cast<double>(p.cumulativeArea), static_cast<double>(p.length),
+                               static_cast<double>(p.inletTime), static_cast<double>(p.flowTime), p.concentrationTime,
+                               static_cast<double>(p.runoffCoefficient), p.designFlow})
+            line.real(v);
+        if (s.circular()) {
+            line.real(static_cast<double>(s.width));
+        } else {
+            line.integer(s.cells);
+            line.real(static_cast<double>(s.width));
+            line.real(static_cast<double>(s.height));
+        }
+        line.real(static_cast<double>(s.flowArea));
+        line.real(p.rainfallIntensity);
+        if (actualVelocities_) {
+            for (const double v : {p.velocity, p.fullVelocity, p.greatestFlow, p.fullCapacity}) line.real(v);
+        } else {
+            line.real(p.fullVelocity);
+            line.real(p.fullCapacity);
+        }
+        for (const double v : {static_cast<double>(p.groundStart), static_cast<double>(p.groundEnd),
+                               p.groundSlopePerMille, p.slopePerMille, static_cast<double>(p.crownStart),
+                               static_cast<double>(p.crownEnd), static_cast<double>(p.invertStart),
+                               static_cast<double>(p.invertEnd), static_cast<double>(p.coverStart),
+                               static_cast<double>(p.coverEnd), static_cast<double>(p.drop)})
+            line.real(v);
+        line.finish();
+        out.append(kLineEnd);
     }
-    std::span<const OutItem> items() const { return std::span<const OutItem>(items_.data(), count_); }
 
 private:
+    const FixedLineLayout& layout(const Section& s) const {
+        static const FixedLineLayout circularActual(kDetailLineCircularActual), boxActual(kDetailLineBoxActual),
+            circular(kDetailLineCircular), box(kDetailLineBox);
+        return actualVelocities_ ? (s.circular() ? circularActual : boxActual) : (s.circular() ? circular : box);
+    }
+
     const PartResult& part_;
-    std::string_view partMark_;
     bool actualVelocities_;
-    std::array<OutItem, kMostDetailItems> items_;
-    std::size_t count_ = 0;
-    PaddedName road_, start_, final_;
 };
 
 }  // namespace
@@ -135,6 +134,7 @@ void writeListing(TextWriter& listing, const PartResult& part, bool actualVeloci
     pages.startPart();
 
     DetailLine line(part, actualVelocities);
+    std::string scratch;
     std::size_t from = 0;
     for (std::int32_t I = 1; I <= NPIPE; ++I) {
         pages.beforeLine(I);
@@ -143,8 +143,9 @@ void writeListing(TextWriter& listing, const PartResult& part, bool actualVeloci
             listing.writeLaidOut(std::string_view(laidOut->bytes).substr(from, to - from));
             from = to;
         } else {
-            const Format& format = line.lay(I);
-            listing.write(format, line.items());
+            scratch.clear();
+            line.append(I, scratch);
+            listing.writeLaidOut(scratch);
         }
         pages.afterLine(I);
     }
@@ -157,8 +158,7 @@ LaidOutLines layOutDetailLines(const PartResult& part, bool actualVelocities) {
     lines.ends.reserve(static_cast<std::size_t>(NPIPE));
     DetailLine line(part, actualVelocities);
     for (std::int32_t I = 1; I <= NPIPE; ++I) {
-        const Format& format = line.lay(I);
-        appendFormatted(format, line.items(), lines.bytes, "\r\n");
+        line.append(I, lines.bytes);
         lines.ends.push_back(lines.bytes.size());
     }
     return lines;
