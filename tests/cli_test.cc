@@ -17,6 +17,8 @@
 
 #include "cli/command_line.h"
 #include "cli/console_report.h"
+#include "header_text.h"
+#include "network_generator.h"
 #include "test_support.h"
 
 namespace talm {
@@ -650,6 +652,60 @@ TEST(Batch, KeepWorkAndVerbose) {
     const std::size_t from = kept + std::string("talm: GOOD.DAT: work files kept in ").size();
     EXPECT_EQ(namesIn(good.errors.substr(from, good.errors.find('\n', from) - from)),
               (std::set<std::string>{"$$$.$$$", "$$2.$$$", "$$4.$$$"}));
+}
+
+// Standard error goes out in large pieces when it is no terminal; sent to
+// one file with standard output, every line must still stand where it was
+// written. Catches warnings held back past the next part's lines or past the
+// summary line, or a line of standard output overtaking them, in a run of
+// several parts with -v (whose lines go to standard output) and with thousands
+// of warnings (more than the held buffer).
+TEST(Batch, OneConsoleFileKeepsTheOrderOfBothStreams) {
+    BatchFolder f;
+    test::writeFile(f.dir / "NET.DAT", example());
+    std::string network = test::headerText();
+    for (const char mark : std::string_view("ABCDEF")) network += test::generatedPart(mark, 1500, 40u + static_cast<unsigned>(mark));
+    test::writeFile(f.dir / "BIG.DAT", network);
+    const std::string command = "cd " + test::shellQuoted(f.dir.path().string()) + " && " + kLimits +
+                                " && export TMPDIR=tmp && " + test::shellQuoted(TALM_EXE) +
+                                " -v NET.DAT > both.txt 2>&1 && " + test::shellQuoted(TALM_EXE) + " BIG.DAT -j 2 > big.txt 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+
+    // The example: part A's warnings after its last pipe and before part B, part C's before the summary.
+    const std::string both = test::readFile(f.dir / "both.txt");
+    const std::size_t lastPipeOfA = both.find("T14   - T15");
+    const std::size_t warningOfA = both.find("NET.DAT: part A, pipe T14 - T15: warning: ");
+    const std::size_t partB = both.find("Part B Reading");
+    const std::size_t warningOfC = both.find("NET.DAT: part C, pipe K04 - K05: warning: ");
+    const std::size_t summary = both.find("\nNET.DAT: 3 parts, 62 pipes designed, 0 failed, 5 warnings -> ");
+    ASSERT_NE(summary, std::string::npos) << both;
+    EXPECT_LT(lastPipeOfA, warningOfA) << both;
+    EXPECT_LT(warningOfA, partB) << both;
+    EXPECT_LT(partB, warningOfC) << both;
+    EXPECT_LT(warningOfC, summary) << both;
+
+    // The large run: every warning line whole, in part order, then the summary line last.
+    const std::string big = test::readFile(f.dir / "big.txt");
+    std::size_t lines = 0, at = 0;
+    char lastPart = 0;
+    while (at < big.size()) {
+        const std::size_t end = big.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "an unfinished last line";
+        const std::string line = big.substr(at, end - at);
+        at = end + 1;
+        if (at == big.size()) {
+            EXPECT_EQ(line.rfind("BIG.DAT: 6 parts, 9000 pipes designed, 0 failed, ", 0), 0u) << line;
+            break;
+        }
+        ASSERT_EQ(line.rfind("BIG.DAT: part ", 0), 0u) << line;
+        ASSERT_NE(line.find(": warning: "), std::string::npos) << line;
+        const char part = line[std::string("BIG.DAT: part ").size()];
+        ASSERT_GE(part, lastPart) << line;
+        lastPart = part;
+        ++lines;
+    }
+    EXPECT_GT(lines * 100, std::size_t{1} << 16) << "fewer warnings than the held buffer holds";
 }
 
 }  // namespace

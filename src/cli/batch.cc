@@ -43,6 +43,9 @@ constexpr const char* kListingExtension = ".OUT";
 constexpr const char* kSummaryExtension = ".SRT";
 constexpr const char* kWorkFolderPattern = "talm.XXXXXX";  // mkdtemp replaces the X's
 constexpr const char* kProgram = "talm";
+// The listing goes out in pieces of this size: a listing of thousands of
+// pipes in a few hundred writes.
+constexpr std::size_t kListingBufferBytes = std::size_t{1} << 17;
 
 // The outputs of one input.
 struct InputPlan {
@@ -477,6 +480,7 @@ private:
                 tracker.emplace(*console_.out.rdbuf());
                 if (options_.encoding == OutputEncoding::Utf8) utf8.emplace(*tracker);
                 out.emplace(utf8 ? static_cast<std::streambuf*>(&*utf8) : &*tracker);
+                out->tie(&console_.err);  // the error lines held back go out first, as before
                 verbose.emplace(noAnswers, *out);
             }
             try {
@@ -486,7 +490,8 @@ private:
                     reportAlone({plan.input, 0, 0, {}, clash, {}});
                 } else {
                     TextReader input = readInputFile(plan.input, options_.inputEncoding);
-                    listing.emplace(plan.listing, plan.summary, ListingOptions{options_.encoding, options_.printerCodes});
+                    listing.emplace(plan.listing, plan.summary,
+                                    ListingOptions{options_.encoding, options_.printerCodes, kListingBufferBytes});
                     BatchEvents events(console_, options_, plan.input, *listing, workFiles, work,
                                        verbose ? &*verbose : nullptr, exports.any() ? &exportWriters : nullptr);
                     RunSettings settings;

@@ -12,6 +12,7 @@
 
 #include "cli/batch.h"
 #include "cli/command_line.h"
+#include "cli/held_stream.h"
 #include "dialogue/dialogue.h"
 #include "files/interrupt_cleanup.h"
 #include "gis/gdal_loader.h"
@@ -56,8 +57,10 @@ int talmMain(int argc, char** argv) {
         (command.toErrorStream ? std::cerr : std::cout) << command.text << std::flush;
         return command.status;
     }
-    const BatchConsole console{std::cout, std::cerr, isatty(STDERR_FILENO) == 1, candidates};
+    const bool errIsTerminal = isatty(STDERR_FILENO) == 1;
     try {
+        BatchStreams streams(errIsTerminal);
+        const BatchConsole console{streams.out(), streams.err(), errIsTerminal, candidates};
         BatchOptions& batch = *command.batch;
         // The GeoPackage is written through the GDAL module: without it nothing is run.
         if (batch.exports.gpkg) {

@@ -31,12 +31,13 @@ RunStop notListed(const char* letter, float value, const PipeTable& T, std::int3
 
 // Start of a pipe: control values, progress line, runoff coefficient, inlet
 // time and starting size; then the two-stage design and the result record.
-void designOnePipe(const DesignParams& P, const SizeTable& S, PipeTable& T, RecordStore<ControlRecord>& controls,
-                   RecordStore<ResultRecord>& results, DesignListener* listener, DesignState& st, DesignTrace* trace) {
+void designOnePipe(const DesignParams& P, const SizeTable& S, const FullSectionTerms& fullSections, PipeTable& T,
+                   RecordStore<ControlRecord>& controls, RecordStore<ResultRecord>& results, DesignListener* listener,
+                   DesignState& st, DesignTrace* trace) {
     const std::int32_t I = st.IPIPE;
     if (trace != nullptr) trace->startPipe(I);
     ControlRecord ctl = controls.read(I);
-    PipeDesignContext context{P, S, T, st, ctl, trace};
+    PipeDesignContext context{P, S, T, st, ctl, fullSections, trace};
     if (listener != nullptr) listener->pipeStarted(I, T.STNUM[I], T.FNNUM[I]);
 
     // A pipe without any catchment gets a runoff coefficient of 0.
@@ -128,6 +129,7 @@ void designPart(const DesignParams& params, const SizeTable& sizes, PipeTable& p
                 RecordStore<ControlRecord>& controls, RecordStore<ResultRecord>& results, DesignListener* listener,
                 DesignState& state, DesignTrace* trace) {
     accumulateAreas(pipes, NPIPE);
+    const FullSectionTerms fullSections(sizes);
     walkTrees(
         pipes, NPIPE, [](std::int32_t) {},
         [&](std::int32_t pipe) {
@@ -137,7 +139,7 @@ void designPart(const DesignParams& params, const SizeTable& sizes, PipeTable& p
         [&](std::int32_t pipe, int IOUT) {
             state.IPIPE = pipe;
             state.IOUT = IOUT;
-            designOnePipe(params, sizes, pipes, controls, results, listener, state, trace);
+            designOnePipe(params, sizes, fullSections, pipes, controls, results, listener, state, trace);
         });
 }
 

@@ -46,12 +46,6 @@ std::string pipeName(const PipeDesignContext& c) {
     return c.pipes.STNUM[c.state.IPIPE] + " - " + c.pipes.FNNUM[c.state.IPIPE];
 }
 
-[[noreturn]] void noDesignValue(const PipeDesignContext& c, const char* what, double value, const char* unit) {
-    throw PartError("    Error !! " + std::string(what) + " " + valueText(value) + unit +
-                        " is no positive number, pipe " + pipeName(c),
-                    0, {"    Check the header's formula constants and limits and the pipe's values."});
-}
-
 // The section of size `i` as the listing names it: a diameter, or cells @ width x height.
 std::string sectionText(const SizeTable& S, std::int32_t i) {
     if (S.NBAR[i] == 0) return "pipe of " + fixedText(static_cast<double>(S.WIDTH[i]), 3) + " m";
@@ -174,7 +168,7 @@ private:
     // VACT <- velocity of the current section at the current slope.
     void velocityAtSlope() {
         selectForm();
-        st.VACT = sectionVelocity(S.HRAD[st.ISZ], st.SLOPE, S.ROUGH[st.ISZ], st.IFORM);
+        st.VACT = sectionVelocity(S.HRAD[st.ISZ], c_.fullSections.R23[st.ISZ], st.SLOPE, S.ROUGH[st.ISZ], st.IFORM);
         requirePositive(c_, "Velocity", st.VACT, " m/s");
         know(&Known::velocity);
     }
@@ -190,7 +184,8 @@ private:
     void slopeForVelocity() {
         selectForm();
         requirePositive(c_, "Velocity", st.VACT, " m/s");
-        if (!talm::slopeForVelocity(st.VACT, st.SLOPE, S.HRAD[st.ISZ], S.ROUGH[st.ISZ], st.IFORM))
+        if (!talm::slopeForVelocity(st.VACT, st.SLOPE, S.HRAD[st.ISZ], c_.fullSections.R23[st.ISZ], S.ROUGH[st.ISZ],
+                                    st.IFORM))
         {
             fail("    Error !! No slope gives " + fixedText(st.VACT, 3) + " m/s by Kutter's formula, pipe ");
         }
@@ -720,6 +715,12 @@ private:
 
 }  // namespace
 
+[[noreturn]] void noDesignValue(const PipeDesignContext& c, const char* what, double value, const char* unit) {
+    throw PartError("    Error !! " + std::string(what) + " " + valueText(value) + unit +
+                        " is no positive number, pipe " + pipeName(c),
+                    0, {"    Check the header's formula constants and limits and the pipe's values."});
+}
+
 void evaluateFlow(PipeDesignContext& c, double v, bool withCapacity) {
     DesignState& st = c.state;
     PipeTable& T = c.pipes;
@@ -735,11 +736,7 @@ void evaluateFlow(PipeDesignContext& c, double v, bool withCapacity) {
     if (withCapacity) st.QCAP = static_cast<double>(c.sizes.SECA[st.ISZ]) * v;
 }
 
-void requirePositive(const PipeDesignContext& c, const char* what, double value, const char* unit) {
-    if (!(std::isfinite(value) && value > 0.0)) noDesignValue(c, what, value, unit);
-}
-
-void requireFlow(const PipeDesignContext& c) {
+void checkFlow(const PipeDesignContext& c) {
     const DesignState& st = c.state;
     const bool runoff = st.CAVG > 0.0f && c.pipes.SAREA[st.IPIPE] > 0.0f;
     if (!std::isfinite(st.Q1) || st.Q1 < 0.0 || (runoff && st.Q1 == 0.0)) noDesignValue(c, "Flow Q1", st.Q1, " m3/s");

@@ -8,11 +8,13 @@
 // may send the pipe back to the flow re-evaluation or the re-evaluation loop.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "design/design_state.h"
 #include "design/design_trace.h"
 #include "header/design_params.h"
+#include "hydraulics/section_hydraulics.h"
 #include "network/pipe_table.h"
 #include "network/work_records.h"
 
@@ -39,6 +41,7 @@ struct PipeDesignContext {
     PipeTable& pipes;
     DesignState& state;
     ControlRecord& control;  // the pipe's control values; HCTL is changed in place
+    const FullSectionTerms& fullSections;  // the Manning terms of the sizes' full sections
     DesignTrace* trace = nullptr;  // receives the decisions; none recorded when null
 };
 
@@ -63,8 +66,19 @@ void evaluateFlow(PipeDesignContext& context, double v, bool withCapacity = true
 // a value that is not a finite positive number abandons the part (PartError
 // naming the value and the pipe). The flow Q1 may be 0 for a pipe without
 // runoff area; a finished pipe's levels, flow time and drop must be finite.
-void requirePositive(const PipeDesignContext& context, const char* what, double value, const char* unit);
-void requireFlow(const PipeDesignContext& context);
+// The guards are checked at every flow evaluation: the passing case inline,
+// the failing one (the message) out of line.
+[[noreturn]] void noDesignValue(const PipeDesignContext& context, const char* what, double value, const char* unit);
+void checkFlow(const PipeDesignContext& context);
+inline void requirePositive(const PipeDesignContext& context, const char* what, double value, const char* unit) {
+    if (!(std::isfinite(value) && value > 0.0)) [[unlikely]]
+        noDesignValue(context, what, value, unit);
+}
+inline void requireFlow(const PipeDesignContext& context) {
+    const double Q1 = context.state.Q1;
+    if (!(std::isfinite(Q1) && Q1 > 0.0)) [[unlikely]]
+        checkFlow(context);  // 0 may stand for a pipe without runoff area
+}
 void requireFinishedValues(const PipeDesignContext& context);
 
 }  // namespace talm

@@ -10,14 +10,14 @@ namespace {
 
 }  // namespace
 
-PendingOutput::PendingOutput(std::string path) : path_(std::move(path)) {
+PendingOutput::PendingOutput(std::string path, std::size_t bufferBytes) : path_(std::move(path)) {
     try {
         file_.emplace(path_);
     } catch (const PendingFileError& e) {
         fail(RecordFault::Create, "Cannot create file ", path_, e.reason());
     }
     temporary_ = file_->temporaryPath().string();
-    writer_.emplace(temporary_);
+    writer_.emplace(temporary_, bufferBytes);
 }
 
 PendingOutput::~PendingOutput() {

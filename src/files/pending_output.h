@@ -4,6 +4,7 @@
 // that looks complete, nor empties the files of an earlier run.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -14,9 +15,10 @@ namespace talm {
 
 class PendingOutput {
 public:
-    // Creates the empty temporary file beside `path`. Throws RecordError
+    // Creates the empty temporary file beside `path`, written through a
+    // buffer of `bufferBytes` (0: the stream's own). Throws RecordError
     // (Create).
-    explicit PendingOutput(std::string path);
+    explicit PendingOutput(std::string path, std::size_t bufferBytes = 0);
     // Removes the temporary file unless it was put in place.
     ~PendingOutput();
     PendingOutput(const PendingOutput&) = delete;

@@ -39,18 +39,27 @@ double rainfallIntensity(std::int32_t IFINT, float A, float B, float C, double T
     return a / (std::sqrt(T) + b + c);
 }
 
+FullSectionTerms::FullSectionTerms(const SizeTable& sizes) {
+    for (std::int32_t i = 1; i <= kMaxSizes; ++i) R23[i] = manningRadiusTerm(sizes.HRAD[i]);
+}
+
 double sectionVelocity(float R, double S, float N, std::int32_t IFORM) {
+    return sectionVelocity(R, IFORM == 1 ? manningRadiusTerm(R) : 0.0f, S, N, IFORM);
+}
+
+double sectionVelocity(float R, float R23, double S, float N, std::int32_t IFORM) {
     const double n = N;
-    if (IFORM == 1) {
-        const double r23 = static_cast<double>(std::pow(R, kManningExponent));
-        return 1.0 / n * r23 * std::sqrt(S);
-    }
+    if (IFORM == 1) return 1.0 / n * static_cast<double>(R23) * std::sqrt(S);
     return kutterVelocity(static_cast<double>(R), S, n);
 }
 
 bool slopeForVelocity(double V, double& S, float R, float N, std::int32_t IFORM) {
+    return slopeForVelocity(V, S, R, manningRadiusTerm(R), N, IFORM);
+}
+
+bool slopeForVelocity(double V, double& S, float R, float R23, float N, std::int32_t IFORM) {
     const double n = N;
-    const double r23 = static_cast<double>(std::pow(R, kManningExponent));
+    const double r23 = static_cast<double>(R23);
     const double t = n * V / r23;
     S = t * t;
     if (IFORM == 1) return true;

@@ -6,6 +6,7 @@
 // evaluated in double, and single quantities are widened.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "header/design_params.h"
@@ -23,16 +24,30 @@ constexpr int kKutterMaxDoublings = 60;                  // bound of the widenin
 // formula's GNG. IFINT 1: A/(t+B+C); 2: A/(t^B+C); other: A/(sqrt(t)+B+C).
 double rainfallIntensity(std::int32_t IFINT, float A, float B, float C, double T);
 
+// R^(2/3) of Manning's formula: a single-precision power of the radius.
+inline float manningRadiusTerm(float R) { return std::pow(R, kManningExponent); }
+
+// The Manning terms of the full sections of a size table, each worked out
+// once (the design asks for them at every velocity of a full section).
+struct FullSectionTerms {
+    explicit FullSectionTerms(const SizeTable& sizes);
+    OneBased<float, kMaxSizes> R23;  // manningRadiusTerm(HRAD[i])
+};
+
 // Velocity (m/s) of a section of hydraulic radius R (m) at slope S with
-// roughness N (VRET). IFORM 1 Manning, other Kutter.
+// roughness N (VRET). IFORM 1 Manning, other Kutter. With `R23`, R's Manning
+// term already worked out.
 double sectionVelocity(float R, double S, float N, std::int32_t IFORM);
+double sectionVelocity(float R, float R23, double S, float N, std::int32_t IFORM);
 
 // The slope at which a section of hydraulic radius R reaches velocity V (SRET).
 // Kutter: bisection between 0 and twice the Manning slope, the upper end
 // doubled first (at most kKutterMaxDoublings times) while it lies below the
 // slope sought. Returns false when the bisection does not meet its tolerance
-// within kKutterMaxHalvings halvings (S then holds the last trial).
+// within kKutterMaxHalvings halvings (S then holds the last trial). With
+// `R23`, R's Manning term already worked out.
 bool slopeForVelocity(double V, double& S, float R, float N, std::int32_t IFORM);
+bool slopeForVelocity(double V, double& S, float R, float R23, float N, std::int32_t IFORM);
 
 // Raises IX to the first index (IX..60) whose HRAD gives at least velocity
 // V at slope S (ARET). Throws RunStop ("Overflow", message 15) if none.

@@ -48,7 +48,11 @@ TextReader readTextFile(const std::string& path) {
     return TextReader::adoptText(path, std::move(content));
 }
 
-TextWriter::TextWriter(std::string path) : path_(std::move(path)) {
+TextWriter::TextWriter(std::string path, std::size_t bufferBytes) : path_(std::move(path)) {
+    if (bufferBytes > 0) {
+        streamBuffer_ = std::make_unique<char[]>(bufferBytes);
+        out_.rdbuf()->pubsetbuf(streamBuffer_.get(), static_cast<std::streamsize>(bufferBytes));
+    }
     out_.open(path_, std::ios::binary | std::ios::trunc);
     if (!out_) fail(RecordFault::Create, "Cannot create file ");
     open_ = true;

@@ -3,9 +3,11 @@
 // record, every record ending with CR LF.
 #pragma once
 
+#include <cstddef>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "records/fixed_io.h"
@@ -20,8 +22,11 @@ TextReader readTextFile(const std::string& path);
 
 class TextWriter {
 public:
-    // Creates the file, replacing an existing one; throws RecordError on failure.
-    explicit TextWriter(std::string path);
+    // Creates the file, replacing an existing one; throws RecordError on
+    // failure. With `bufferBytes`, the file's buffer has that size (a long
+    // file then goes out in few writes, and a failed write is found when the
+    // buffer fills); with 0 the stream's own.
+    explicit TextWriter(std::string path, std::size_t bufferBytes = 0);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -47,6 +52,7 @@ public:
 private:
     [[noreturn]] void fail(RecordFault fault, const char* what) const;
     std::string path_;
+    std::unique_ptr<char[]> streamBuffer_;  // the file's buffer when its size is given
     std::ofstream out_;
     bool open_ = false;
     std::string buffer_;  // the records of one write

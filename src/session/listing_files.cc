@@ -43,7 +43,7 @@ void naming(const PendingOutput& out, Write write) {
 
 ListingFiles::ListingFiles(const std::string& listingPath, const std::string& summaryPath,
                            const ListingOptions& options)
-    : listing_(std::make_unique<PendingOutput>(listingPath)), summary_(std::make_unique<PendingOutput>(summaryPath)) {
+    : listing_(std::make_unique<PendingOutput>(listingPath, options.listingBufferBytes)), summary_(std::make_unique<PendingOutput>(summaryPath)) {
     setRecordFilter(listing_->writer(), options, true);
     setRecordFilter(summary_->writer(), options, false);
 }

@@ -5,6 +5,7 @@
 // nor empties the files of an earlier run.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,10 @@ enum class OutputEncoding {
 struct ListingOptions {
     OutputEncoding encoding = OutputEncoding::Cp949;
     bool printerCodes = true;  // the printer's page-control records in the listing
+    // The listing's file buffer (0: the stream's own). The command line
+    // gives a large one; the dialogue keeps the stream's own, so that a
+    // listing that cannot be written stops it where it always has.
+    std::size_t listingBufferBytes = 0;
 };
 
 class ListingFiles {
