@@ -1,5 +1,6 @@
 #include "core/design_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -64,6 +65,8 @@ public:
         ToldEvent& e = keep(ToldEvent::Kind::Read, part);
         e.a = pipes;
         e.b = outlets;
+        // Each pipe tells its start and its end: room for them at once.
+        events.reserve(events.size() + 2 * static_cast<std::size_t>(std::max(pipes, 0)));
     }
     void pipeStarted(char part, std::int32_t, std::string_view startNode, std::string_view finalNode) override {
         ToldEvent& e = keep(ToldEvent::Kind::PipeStarted, part);

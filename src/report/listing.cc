@@ -1,5 +1,6 @@
 #include "report/listing.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <span>
@@ -112,11 +113,26 @@ public:
         out.append(kLineEnd);
     }
 
+    // The bytes of the longest line of this layout, with its CR LF.
+    std::size_t longest() const {
+        const Layouts& l = layouts();
+        return (actualVelocities_ ? std::max(l.circularActual.width(), l.boxActual.width())
+                                  : std::max(l.circular.width(), l.box.width())) +
+               kLineEnd.size();
+    }
+
 private:
+    struct Layouts {
+        FixedLineLayout circularActual{kDetailLineCircularActual}, boxActual{kDetailLineBoxActual},
+            circular{kDetailLineCircular}, box{kDetailLineBox};
+    };
+    static const Layouts& layouts() {
+        static const Layouts l;
+        return l;
+    }
     const FixedLineLayout& layout(const Section& s) const {
-        static const FixedLineLayout circularActual(kDetailLineCircularActual), boxActual(kDetailLineBoxActual),
-            circular(kDetailLineCircular), box(kDetailLineBox);
-        return actualVelocities_ ? (s.circular() ? circularActual : boxActual) : (s.circular() ? circular : box);
+        const Layouts& l = layouts();
+        return actualVelocities_ ? (s.circular() ? l.circularActual : l.boxActual) : (s.circular() ? l.circular : l.box);
     }
 
     const PartResult& part_;
@@ -157,6 +173,7 @@ LaidOutLines layOutDetailLines(const PartResult& part, bool actualVelocities) {
     const std::int32_t NPIPE = static_cast<std::int32_t>(part.pipes.size());
     lines.ends.reserve(static_cast<std::size_t>(NPIPE));
     DetailLine line(part, actualVelocities);
+    lines.bytes.reserve(static_cast<std::size_t>(NPIPE) * line.longest());
     for (std::int32_t I = 1; I <= NPIPE; ++I) {
         line.append(I, lines.bytes);
         lines.ends.push_back(lines.bytes.size());
