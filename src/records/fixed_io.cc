@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "records/real_field.h"
+
 namespace talm {
 namespace {
 
@@ -19,12 +21,10 @@ constexpr char kBlank = ' ';
 constexpr char kOverflowMark = '*';
 constexpr std::size_t kDigitsBuffer = 512;  // the exact expansion of any double with up to 100 decimals
 constexpr std::size_t kIntegerDigits = 24;  // sign and the digits of any 64-bit integer
-constexpr int kMaxFastDecimals = 9;         // decimals of the exact integer path of F output
-// Powers of ten that a double holds exactly.
-constexpr double kPowersOfTen[kMaxFastDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-constexpr std::uint64_t kIntegerPowersOfTen[kMaxFastDecimals + 1] = {
-    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull, 1000000000ull};
-constexpr double kTwoTo52 = 4503599627370496.0;  // below it every half-integer is a double
+constexpr int kMaxFastDecimals = real_field::kMaxDecimals;  // decimals of the exact integer path of F output
+using real_field::kIntegerPowersOfTen;
+using real_field::kPowersOfTen;
+using real_field::kTwoTo52;
 
 // The characters of an Fw.d field before justification: minus sign, integer
 // digits (none when they are 0), point, d decimals. The value is rounded to
@@ -85,96 +85,6 @@ std::size_t realText(double value, int decimals, char* out) {
     if (negative && !allZero) out[len++] = '-';
     std::memcpy(out + len, text.data(), text.size());
     return len + text.size();
-}
-
-// Two-digit groups "00" to "99", for writing digits two at a time.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes the digits of `value` to the left of `end`, two at a time, at
-// least `minimum` of them (zeros in front); returns where they begin.
-[[gnu::always_inline]] inline char* putDigits(std::uint64_t value, std::size_t minimum, char* end) {
-    char* first = end;
-    while (value >= 100) {
-        first -= 2;
-        std::memcpy(first, kDigitPairs + 2 * (value % 100), 2);
-        value /= 100;
-    }
-    if (value >= 10) {
-        first -= 2;
-        std::memcpy(first, kDigitPairs + 2 * value, 2);
-    } else if (value != 0) {
-        *--first = static_cast<char>('0' + value);
-    }
-    while (static_cast<std::size_t>(end - first) < minimum) *--first = '0';
-    return first;
-}
-
-constexpr std::size_t kFastFieldWidth = 32;  // widest field written in one piece
-
-// The number of decimal digits of `value` (at least 1).
-[[gnu::always_inline]] inline std::size_t digitCount(std::uint64_t value) {
-    std::size_t count = 1;
-    while (value >= 100) {
-        value /= 100;
-        count += 2;
-    }
-    return count + (value >= 10 ? 1 : 0);
-}
-
-// The F field with D decimals of `n` (the value times 10^D, rounded) written
-// into its `width` columns at `field`: blanks (already there when `blank`),
-// the sign, the integer digits (none when they are 0), the point, D
-// decimals; asterisks when they do not fit.
-template <int D>
-void putFixed(std::uint64_t n, bool minus, std::size_t width, char* field, bool blank) {
-    constexpr std::uint64_t kScale = kIntegerPowersOfTen[D];
-    const std::uint64_t integerPart = n / kScale;
-    const std::size_t length = (integerPart != 0 ? digitCount(integerPart) : 0) + 1 + D + (minus ? 1 : 0);
-    if (length > width) {
-        std::memset(field, kOverflowMark, width);
-        return;
-    }
-    char* const end = field + width;
-    if (!blank) std::memset(field, kBlank, width - length);
-    char* first = putDigits(n % kScale, D, end);
-    *--first = '.';
-    if (integerPart != 0) first = putDigits(integerPart, 0, first);
-    if (minus) *--first = '-';
-}
-
-// The usual Fw.d field written straight into its `width` columns at `field`,
-// with the same characters as realText() right-justified (asterisks when
-// they do not fit). Only for what realText() takes on its exact integer
-// path, in a field of at most kFastFieldWidth columns; returns false,
-// writing nothing, for anything else. `blank`: the columns hold blanks.
-bool putFastReal(double value, int decimals, std::size_t width, char* field, bool blank) {
-    if (decimals < 1 || decimals > kMaxFastDecimals || width > kFastFieldWidth || !std::isfinite(value))
-        return false;
-    const auto d = static_cast<std::size_t>(decimals);
-    const double scaled = std::fabs(value) * kPowersOfTen[d];
-    if (!(scaled < kTwoTo52)) return false;
-    // Truncation is the floor here (the value is not negative), and below
-    // 2^52 it fits a signed 64-bit integer, which converts in one step.
-    const auto truncated = static_cast<std::int64_t>(scaled);
-    const double fraction = scaled - static_cast<double>(truncated);  // exact
-    if (fraction == 0.5) return false;
-    const auto n = static_cast<std::uint64_t>(truncated) + (fraction > 0.5 ? 1u : 0u);
-    const bool minus = value < 0 && n != 0;  // a value that rounds to zero has no sign
-    switch (decimals) {
-        case 1: putFixed<1>(n, minus, width, field, blank); break;
-        case 2: putFixed<2>(n, minus, width, field, blank); break;
-        case 3: putFixed<3>(n, minus, width, field, blank); break;
-        case 4: putFixed<4>(n, minus, width, field, blank); break;
-        case 5: putFixed<5>(n, minus, width, field, blank); break;
-        case 6: putFixed<6>(n, minus, width, field, blank); break;
-        case 7: putFixed<7>(n, minus, width, field, blank); break;
-        case 8: putFixed<8>(n, minus, width, field, blank); break;
-        default: putFixed<9>(n, minus, width, field, blank); break;
-    }
-    return true;
 }
 
 // Appends `text` right-justified in `width` columns, or `width` asterisks
@@ -385,10 +295,8 @@ void formatFixedColumns(const Format& format, std::span<const OutItem> items, st
             }
             case EditKind::Real: {
                 const double v = realItem(format, items[next++]);
-                if (!putFastReal(v, d.decimals, w, column, true)) {
-                    std::memset(column, kBlank, w);
+                if (!real_field::put(v, d.decimals, w, column))
                     rightJustified(column, w, std::string_view(text, realText(v, d.decimals, text)));
-                }
                 column += w;
                 break;
             }
@@ -442,7 +350,9 @@ bool formatRecords(const Format& format, std::span<const OutItem> items, std::st
                 if (next == items.size()) goto done;
                 const double v = realItem(format, items[next++]);
                 const auto w = static_cast<std::size_t>(d.width);
-                if (!putFastReal(v, d.decimals, w, record.reserve(w), false)) {
+                char* const field = record.reserve(w);
+                std::memset(field, kBlank, w);
+                if (!real_field::put(v, d.decimals, w, field)) {
                     record.back(w);
                     record.putRightJustified(std::string_view(text, realText(v, d.decimals, text)), d.width);
                 }
