@@ -49,11 +49,11 @@ struct ReadPart {
     std::int32_t NPIPE = 0;
 };
 
-std::unique_ptr<ReadPart> readGeneratedPart(int formula, int report) {
+std::unique_ptr<ReadPart> readGeneratedPart(int formula, int report, talm::test::NetworkFamily family) {
     talm::test::HeaderOptions options;
     options.IFCIR = options.IFBOX = formula;
     options.IRPT = report;
-    const std::string input = talm::test::headerText(options) + talm::test::generatedPart('A', kPipes, 1234u);
+    const std::string input = talm::test::headerText(options) + talm::test::generatedPart('A', kPipes, 1234u, family);
     auto part = std::make_unique<ReadPart>();
     auto reader = talm::TextReader::fromText("generated", input);
     talm::readHeader(reader, part->params, part->sizes);
@@ -67,10 +67,12 @@ std::unique_ptr<ReadPart> readGeneratedPart(int formula, int report) {
 }
 
 // Design of one part of 3000 pipes, every decision recorded into `trace`
-// when one is given. Arguments: velocity formula (1 Manning, 2 Kutter) and
-// the actual-velocity option (1 on, 0 off).
+// when one is given. Arguments: velocity formula (1 Manning, 2 Kutter), the
+// actual-velocity option (1 on, 0 off) and the family of the part (0
+// sloped, 1 flat: the velocity searched for on most pipes).
 void designRepeatedly(benchmark::State& state, talm::TraceRecorder* trace) {
-    const auto part = readGeneratedPart(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto family = state.range(2) == 1 ? talm::test::NetworkFamily::Flat : talm::test::NetworkFamily::Sloped;
+    const auto part = readGeneratedPart(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), family);
     auto pipes = std::make_unique<talm::PipeTable>();
     for (auto _ : state) {
         *pipes = *part->pipes;
@@ -87,14 +89,16 @@ void designRepeatedly(benchmark::State& state, talm::TraceRecorder* trace) {
 
 // Without a trace: what every run without an export does.
 void BM_DesignPart(benchmark::State& state) { designRepeatedly(state, nullptr); }
-BENCHMARK(BM_DesignPart)->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesignPart)
+    ->Args({1, 0, 0})->Args({1, 1, 0})->Args({2, 0, 0})->Args({2, 1, 0})->Args({1, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // With every decision recorded, as for the exports.
 void BM_DesignPartTraced(benchmark::State& state) {
     talm::TraceRecorder trace;
     designRepeatedly(state, &trace);
 }
-BENCHMARK(BM_DesignPartTraced)->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesignPartTraced)->Args({1, 0, 0})->Args({1, 1, 0})->Args({2, 0, 0})->Args({2, 1, 0})->Unit(benchmark::kMillisecond);
 
 // A whole run: header, conversion, then parts of 3000 pipes designed (Manning,
 // actual velocities), listed and summarised, with the files in a scratch

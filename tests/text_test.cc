@@ -38,6 +38,25 @@ TEST(TextCodec, BadByteBecomesOneReplacementCharacter) {
     }
 }
 
+// Catches a byte of 0x80 or above missed where the scan goes in words and
+// blocks (a Hangul file then read as UTF-8 or left unconverted): one such
+// byte at every place of texts around the block size, and none at all.
+TEST(TextCodec, NonAsciiFoundAnywhere) {
+    for (std::size_t length = 0; length <= 140; ++length) {
+        std::string text(length, 'A');
+        EXPECT_FALSE(hasNonAscii(text)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char high : {'\x80', '\xB0', '\xFF'}) {
+                text[at] = high;
+                EXPECT_TRUE(hasNonAscii(text)) << length << " at " << at;
+                text[at] = '\x7F';
+                EXPECT_FALSE(hasNonAscii(text)) << length << " at " << at;
+                text[at] = 'A';
+            }
+        }
+    }
+}
+
 // Catches a name given in UTF-8 read again as code page 949 (mojibake in
 // the exports), and a name typed in code page 949 passed on as broken UTF-8.
 TEST(TextCodec, NameGivenByTheUserAsUtf8) {

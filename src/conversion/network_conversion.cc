@@ -297,7 +297,7 @@ private:
             if (!isNumber(token)) return;
             finding.kind = LineFinding::Kind::RoadIsNumber;
         } else if (KF > kFinalNodeField) {
-            if (token.find(',') == std::string_view::npos) return;
+            if (!hasComma(token)) return;
             finding.kind = LineFinding::Kind::CommaInNumber;
         } else {
             return;
@@ -307,6 +307,13 @@ private:
         finding.field = KF;
         finding.token = token;
         listener_->lineFinding(finding);
+    }
+
+    // Whether a token (a few characters: a loop, not a library call) holds a comma.
+    static bool hasComma(std::string_view token) {
+        for (const char c : token)
+            if (c == ',') return true;
+        return false;
     }
 
     // A sign, digits and at most one decimal point, with a digit.

@@ -123,19 +123,23 @@ PartResult designedPartResult(std::int32_t number, char mark, const DesignParams
     part.mark = mark;
     part.markText = inputText(std::string_view(&mark, 1)).text;
     part.designed = true;
-    part.pipes.resize(static_cast<std::size_t>(NPIPE));
 
+    // The order of design first, so that each pipe's result is built once,
+    // in place, rather than made empty and then filled.
+    std::vector<std::int32_t> designOrder(static_cast<std::size_t>(NPIPE), 0);
     std::int32_t order = 0;
     walkTrees(
         pipes, NPIPE, [](std::int32_t) {}, [](std::int32_t) {},
-        [&](std::int32_t pipe, int) { part.pipes[static_cast<std::size_t>(pipe - 1)].designOrder = ++order; });
+        [&](std::int32_t pipe, int) { designOrder[static_cast<std::size_t>(pipe - 1)] = ++order; });
 
+    part.pipes.reserve(static_cast<std::size_t>(NPIPE));
     for (std::int32_t I = 1; I <= NPIPE; ++I) {
-        PipeResult& p = part.pipes[static_cast<std::size_t>(I - 1)];
+        PipeResult& p = part.pipes.emplace_back();
         const ResultRecord& r = results.get(I);
         const DetailRow row = detailRow(params, sizes, pipes, I, r);
         p.part = mark;
         p.index = I;
+        p.designOrder = designOrder[static_cast<std::size_t>(I - 1)];
         p.road = inputText(r.ROAD);
         p.startNode = inputText(pipes.STNUM[I]);
         p.finalNode = inputText(pipes.FNNUM[I]);

@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -113,8 +115,23 @@ std::size_t utf8CharLength(std::string_view s, std::size_t at, char32_t* codePoi
 bool isUtf8(std::string_view text) { return firstNonUtf8(text) == std::string_view::npos; }
 
 bool hasNonAscii(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    // Eight bytes at a time, their high bits gathered over a block of 64
+    // (a whole input file is looked at once), then the bytes left over.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    constexpr std::size_t kWord = sizeof(std::uint64_t), kBlock = 8 * kWord;
+    const char* p = text.data();
+    std::size_t left = text.size();
+    for (; left >= kBlock; p += kBlock, left -= kBlock) {
+        std::uint64_t high = 0;
+        for (std::size_t i = 0; i < kBlock; i += kWord) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, kWord);
+            high |= word;
+        }
+        if ((high & kHighBits) != 0) return true;
+    }
+    for (; left > 0; ++p, --left)
+        if (static_cast<unsigned char>(*p) >= 0x80) return true;
     return false;
 }
 
