@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -263,6 +264,66 @@ TEST(PartReaderTest, PartSequenceAndEmptyParts) {
         EXPECT_EQ(r.NPIPE, 1);
         EXPECT_EQ(r.MORE, 0);
     }
+}
+
+// Catches parts handed out side by side from the wrong record: the end of
+// each part foreseen from its end marks must be where its reading leaves
+// the reader, with the same MORE. The marks expected are counted by hand
+// (records from 0); each is also checked against the reading itself.
+TEST(PartReaderTest, PartEndForeseenWhereTheReadingEnds) {
+    const struct {
+        const char* what;
+        std::vector<std::string> records;
+        std::vector<std::size_t> marks;  // of the parts in turn, then where the last leaves off
+        bool lastMore;                   // what the end of the last part foresees
+    } cases[] = {
+        {"three parts, the middle one empty",
+         {"1", pipe("A", "B"), pipe("C", "A"), "ENDPT", "2", "ENDPT", "3", pipe("P", "Q"), "ENDFL"},
+         {0, 4, 6, 9},
+         false},
+        {"ENDPT followed by ENDFL", {"1", pipe("A", "B"), "ENDPT", "ENDFL"}, {0, 3}, false},
+        {"ENDPT at the end of the records", {"1", pipe("A", "B"), "ENDPT", "2", pipe("A", "B"), "ENDPT"}, {0, 3, 6}, false},
+        {"end marks with more behind them, and short records",
+         {"1", pipe("ENDP", "B"), pipe("END", "B"), "ENDPT  X", "2", pipe("A", "C"), "ENDFLX"},
+         {0, 4, 7},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reader r(c.records);
+        for (std::size_t k = 0; k + 1 < c.marks.size(); ++k) {
+            SCOPED_TRACE("part " + std::to_string(k + 1));
+            ASSERT_EQ(static_cast<std::size_t>(r.converted.recordNumber()), c.marks[k]);
+            const PartEndForeseen end = foreseePartEnd(r.converted, c.marks[k]);
+            EXPECT_EQ(end.nextMark, c.marks[k + 1]);
+            EXPECT_EQ(end.more, k + 2 < c.marks.size() || c.lastMore);
+            r.read();
+            EXPECT_EQ(static_cast<std::size_t>(r.converted.recordNumber()), end.nextMark);
+            EXPECT_EQ(r.MORE, end.more ? 1 : 0);
+        }
+    }
+    {
+        SCOPED_TRACE("records that end inside the part: no part after it");
+        const Reader r({"1", pipe("A", "B"), pipe("C", "A")});
+        const PartEndForeseen end = foreseePartEnd(r.converted, 0);
+        EXPECT_EQ(end.nextMark, 3u);
+        EXPECT_FALSE(end.more);
+    }
+}
+
+// A reader made at a record of another reads the same records from there,
+// numbers them as the other would, and leaves the other where it stood.
+TEST(PartReaderTest, ReaderAtARecordSharesTheRecords) {
+    const TextReader whole = TextReader::fromText("$$$.$$$", "a\r\nb\r\nc\r\n");
+    TextReader fromSecond = whole.readerAt(1);
+    EXPECT_EQ(fromSecond.nextRecord(), std::optional<std::string_view>("b"));
+    EXPECT_EQ(fromSecond.recordNumber(), 2);
+    EXPECT_EQ(fromSecond.nextRecord(), std::optional<std::string_view>("c"));
+    EXPECT_EQ(fromSecond.nextRecord(), std::nullopt);
+    EXPECT_EQ(whole.recordNumber(), 0);
+    EXPECT_EQ(whole.recordAt(0), "a");
+    EXPECT_EQ(whole.recordAt(3), "");
+    EXPECT_EQ(&whole.text(), &fromSecond.text());  // one text, not a copy
 }
 
 // Catches: control records written at the wrong offset or with the fields

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "checks/part_checks.h"
 #include "core/exit_status.h"
@@ -136,6 +138,8 @@ struct PartJob {
     std::optional<PartError> error;    // failed
     std::exception_ptr fault;          // its reading or design stopped the run
     std::future<void> done;            // its design has run
+    std::optional<TextReader> reader;  // its own reader of the converted input, from its mark
+    std::size_t nextMark = 0;          // the record its reader was foreseen to end at
 
     void reset() {
         kept.clear();
@@ -143,6 +147,7 @@ struct PartJob {
         error.reset();
         fault = nullptr;
         done = {};
+        reader.reset();
     }
 };
 
@@ -294,12 +299,24 @@ private:
     // Reads the part at the reading position of the converted input into `job`.
     void readNextPart(PartJob& job, TextReader& converted) {
         enter(job, RunStage::PartReading);
+        numberNextPart(job);
+        readPartInto(job, converted);
+    }
+
+    // The next part's number goes to `job`, with the warnings of its input lines.
+    void numberNextPart(PartJob& job) {
         job.number = ++partNumber_;
         job.lineWarnings.clear();
         if (const auto lines = lineWarnings_.find(job.number); lines != lineWarnings_.end()) {
             job.lineWarnings = std::move(lines->second);
             lineWarnings_.erase(lines);
         }
+    }
+
+    // Reads the part at the reading position of `converted` into `job`, its
+    // number given.
+    void readPartInto(PartJob& job, TextReader& converted) {
+        enter(job, RunStage::PartReading);
         job.controls->clear();
         readPart(converted, *job.controls, *job.pipes, &job.listener, job.NPIPE, job.PART, job.MORE, params_.CDEF);
         job.listener.sink->partRead(job.PART, job.NPIPE, job.pipes->NOUT);
@@ -352,12 +369,14 @@ private:
     }
 
     // ---- side by side ----------------------------------------------------
-    // The calling thread reads the parts in turn (the reading position of
-    // the converted input is the one thing a part takes from the part
-    // before it) and hands each to a thread of the pool; it tells the parts
-    // in order, each once its design has run and every part before it is
-    // told, with the events it kept; at most `ahead` parts are read and not
-    // yet told. A stop discards the parts after it untold.
+    // The reading position of the converted input is the one thing a part
+    // takes from the part before it. The calling thread foresees where each
+    // part begins from the end marks of the parts before it, and hands each
+    // part, with a reader of its own at that place, to a thread of the pool,
+    // which reads and designs it. It tells the parts in order, each once its
+    // design has run and every part before it is told, with the events it
+    // kept; at most `ahead` parts are handed out and not yet told. A stop
+    // discards the parts after it untold.
 
     PartJob& spareJob() {
         if (spare_.empty()) {
@@ -385,19 +404,18 @@ private:
             ~CallOff() { cancelled.store(true); }
         } callOff{cancelled_};
         bool reading = true;
+        std::size_t nextMark = static_cast<std::size_t>(converted.recordNumber());
         while (true) {
             while (reading && pending.size() < ahead) {
                 PartJob& job = spareJob();
                 pending.push_back(&job);
-                try {
-                    readNextPart(job, converted);
-                } catch (...) {
-                    job.fault = std::current_exception();
-                    reading = false;
-                    break;
-                }
-                if (job.MORE != 1) reading = false;
-                job.done = pool.submit([this, &job] { designAhead(job); });
+                numberNextPart(job);
+                job.reader.emplace(converted.readerAt(nextMark));
+                const PartEndForeseen end = foreseePartEnd(converted, nextMark);
+                nextMark = end.nextMark;
+                job.nextMark = nextMark;
+                if (!end.more) reading = false;
+                job.done = pool.submit([this, &job] { readAndDesignAhead(job); });
             }
             PartJob& job = *pending.front();
             pending.pop_front();
@@ -405,9 +423,31 @@ private:
             const PartEnd end = tellInOrder(job);
             spare_.push_back(&job);
             if (end == PartEnd::Stopped) return;
+            // A part read without error ends where its end mark was foreseen
+            // to end it; otherwise the parts handed out after it would not be
+            // the input's.
+            const bool foreseen = static_cast<std::size_t>(job.reader->recordNumber()) == job.nextMark &&
+                                  (end == PartEnd::Next) == (!pending.empty() || reading);
+            if (!foreseen)
+                throw std::logic_error("part " + std::to_string(job.number) +
+                                       " did not end where its end mark was foreseen to end it");
             if (end == PartEnd::Last) break;
         }
         endStatus();
+    }
+
+    // On a thread of the pool: the reading and design of a part ahead, and
+    // its results; nothing told but to the kept events.
+    void readAndDesignAhead(PartJob& job) noexcept {
+        try {
+            readPartInto(job, *job.reader);
+        } catch (const Cancelled&) {
+            return;  // its turn never comes
+        } catch (...) {
+            job.fault = std::current_exception();
+            return;
+        }
+        designAhead(job);
     }
 
     // On a thread of the pool: the design of a part read ahead, and its

@@ -440,4 +440,22 @@ void readPart(TextReader& converted, RecordStore<ControlRecord>& controls, PipeT
     PartReader(converted, controls, pipes, listener, CDEF).read(NPIPE, PART, MORE);
 }
 
+PartEndForeseen foreseePartEnd(const TextReader& converted, std::size_t mark) {
+    // The node field as the pipe record and the end mark read it: the first
+    // five columns, blanks beyond the record's end (so a shorter record is
+    // neither mark).
+    const auto nodeFieldIs = [&](std::size_t record, std::string_view endMark) {
+        return converted.recordAt(record).substr(0, kNodeLength) == endMark;
+    };
+    const std::size_t records = converted.recordCount();
+    for (std::size_t record = mark + 1; record < records; ++record) {
+        if (nodeFieldIs(record, kFileEnd)) return {record + 1, false};
+        if (nodeFieldIs(record, kPartEnd)) {
+            const std::size_t next = record + 1;
+            return {next, next < records && !nodeFieldIs(next, kFileEnd)};
+        }
+    }
+    return {records, false};  // the records end inside the part
+}
+
 }  // namespace talm

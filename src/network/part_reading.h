@@ -1,6 +1,7 @@
 // Reading of one part into the pipe table, the pipe trees and the network checks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "network/pipe_table.h"
@@ -30,5 +31,18 @@ public:
 // (closed loops), and converted records that end inside a part.
 void readPart(TextReader& converted, RecordStore<ControlRecord>& controls, PipeTable& pipes,
               PartReadingListener* listener, std::int32_t& NPIPE, char& PART, std::int32_t& MORE, float CDEF);
+
+// Where the reading of the part whose mark stands at record `mark` (from 0)
+// of `converted` leaves off, foreseen from the node field of its records
+// alone: the mark of the next part (the record after its "ENDPT"), and
+// whether one follows (MORE). `readPart` leaves the reader there and returns
+// that MORE for every part it reads without error; a part that ends the run
+// with an error has no next part. Nothing is read: readers of the same
+// records stay where they are.
+struct PartEndForeseen {
+    std::size_t nextMark = 0;
+    bool more = false;
+};
+PartEndForeseen foreseePartEnd(const TextReader& converted, std::size_t mark);
 
 }  // namespace talm

@@ -26,11 +26,14 @@ std::string visible(std::string_view text) {
 }
 }
 
-TextReader::TextReader(std::string name, std::string content) : name_(std::move(name)), content_(std::move(content)) {
+TextReader::TextReader(std::string name, std::string content) : name_(std::move(name)) {
+    auto read = std::make_shared<Text>();
+    read->content = std::move(content);
+    std::vector<Span>& records = read->records;
     // A DOS end-of-file mark ends the file only where nothing but marks and
     // line ends follow it; elsewhere the line is data like any other. One
     // scan finds where that tail begins.
-    const std::string_view text(content_);
+    const std::string_view text(read->content);
     const std::size_t lastData = text.find_last_not_of("\x1a\r\n");
     const std::size_t size = text.size();
     // The first `c` at or after `from` and before `to`, else `to`.
@@ -51,7 +54,7 @@ TextReader::TextReader(std::string name, std::string content) : name_(std::move(
         // A record ends at LF, at CR LF (CRs right before the LF belong to
         // the line end), or at a lone CR.
         const std::size_t end = std::min(lineFeed, carriageReturn);
-        records_.push_back(Span{start, end - start});
+        records.push_back(Span{start, end - start});
         if (end == size) break;
         std::size_t next = end;
         if (text[end] == '\r') {
@@ -61,6 +64,7 @@ TextReader::TextReader(std::string name, std::string content) : name_(std::move(
         }
         start = next + 1;
     }
+    text_ = std::move(read);
 }
 
 TextReader TextReader::fromText(std::string name, std::string_view content) {
@@ -72,9 +76,21 @@ TextReader TextReader::adoptText(std::string name, std::string content) {
 }
 
 std::optional<std::string_view> TextReader::nextRecord() {
-    if (position_ >= records_.size()) return std::nullopt;
-    const Span record = records_[position_++];
-    return std::string_view(content_).substr(record.start, record.length);
+    if (position_ >= text_->records.size()) return std::nullopt;
+    const Span record = text_->records[position_++];
+    return std::string_view(text_->content).substr(record.start, record.length);
+}
+
+TextReader TextReader::readerAt(std::size_t index) const {
+    TextReader reader(*this);
+    reader.position_ = index;
+    return reader;
+}
+
+std::string_view TextReader::recordAt(std::size_t index) const {
+    if (index >= text_->records.size()) return {};
+    const Span record = text_->records[index];
+    return std::string_view(text_->content).substr(record.start, record.length);
 }
 
 std::string TextReader::describe(const ReadResult& failure) const {

@@ -4,8 +4,11 @@
 // text when only marks and line ends follow it.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/fixed_io.h"
@@ -23,6 +26,14 @@ public:
     std::optional<std::string_view> nextRecord() override;
     int recordNumber() const override { return static_cast<int>(position_); }
 
+    // Another reader of the same records (shared, not copied), at the start
+    // of record `index` (0 for the first): the record number it reports
+    // after reading one is index + 1, as this reader's would be. Readers of
+    // one text may read side by side on separate threads.
+    TextReader readerAt(std::size_t index) const;
+    // Record `index` (from 0) without reading it; empty past the last.
+    std::string_view recordAt(std::size_t index) const;
+
     void rewind() { position_ = 0; }
     // Positions the file at the start of the record just read.
     void backspace() {
@@ -30,8 +41,8 @@ public:
     }
     const std::string& name() const { return name_; }
     // The text the records are read from.
-    const std::string& text() const { return content_; }
-    std::size_t recordCount() const { return records_.size(); }
+    const std::string& text() const { return text_->content; }
+    std::size_t recordCount() const { return text_->records.size(); }
 
     // A formatted read that may end at the end of the file or at an
     // unreadable field; the caller decides what follows.
@@ -55,9 +66,12 @@ private:
         std::size_t start = 0;
         std::size_t length = 0;
     };
+    struct Text {
+        std::string content;        // the file's bytes, held once
+        std::vector<Span> records;  // the records, in order, as places in the content
+    };
     std::string name_;
-    std::string content_;        // the file's bytes, held once
-    std::vector<Span> records_;  // the records, in order, as places in content_
+    std::shared_ptr<const Text> text_;  // never changed once read
     std::size_t position_ = 0;
 };
 
