@@ -162,9 +162,7 @@ double Barrel::conveyance(double y) const {
     return conveyanceOf(w.area, w.perimeter);
 }
 
-long gStateCalls = 0;
 Barrel::State Barrel::state(double q, double y) const {
-    ++gStateCalls;
     State s;
     s.depth = y;
     const double nq = n_ * q;
