@@ -298,7 +298,6 @@ private:
 
     // Reads the part at the reading position of the converted input into `job`.
     void readNextPart(PartJob& job, TextReader& converted) {
-        enter(job, RunStage::PartReading);
         numberNextPart(job);
         readPartInto(job, converted);
     }
